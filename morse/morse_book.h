@@ -1,0 +1,29 @@
+// The signs Morse text is written in and the code book that maps each
+// accepted character to its code.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+// A dot is a bullet (not a full stop), a dash the plain hyphen-minus, and the
+// gap between words a box-drawing diagonal (not the ASCII slash).
+inline constexpr std::string_view SHORT_SIGN = "\u2022";
+inline constexpr std::string_view LONG_SIGN = "-";
+inline constexpr std::string_view SPACE_SIGN = "\u2571";
+
+// International Morse Code (ITU-R M.1677-1), letters and figures, plus the
+// blank as a word gap. Upper case is reached only by lower-casing the line.
+inline constexpr std::array<std::pair<char32_t, std::string_view>, 37> morse_book{{
+    {U'a', "•-"},    {U'b', "-•••"},  {U'c', "-•-•"},  {U'd', "-••"},
+    {U'e', "•"},     {U'f', "••-•"},  {U'g', "--•"},   {U'h', "••••"},
+    {U'i', "••"},    {U'j', "•---"},  {U'k', "-•-"},   {U'l', "•-••"},
+    {U'm', "--"},    {U'n', "-•"},    {U'o', "---"},   {U'p', "•--•"},
+    {U'q', "--•-"},  {U'r', "•-•"},   {U's', "•••"},   {U't', "-"},
+    {U'u', "••-"},   {U'v', "•••-"},  {U'w', "•--"},   {U'x', "-••-"},
+    {U'y', "-•--"},  {U'z', "--••"},
+    {U'0', "-----"}, {U'1', "•----"}, {U'2', "••---"}, {U'3', "•••--"},
+    {U'4', "••••-"}, {U'5', "•••••"}, {U'6', "-••••"}, {U'7', "--•••"},
+    {U'8', "---••"}, {U'9', "----•"},
+    {U' ', SPACE_SIGN},
+}};

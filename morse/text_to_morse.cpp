@@ -1,0 +1,62 @@
+#include "morse/text_to_morse.h"
+
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "morse/morse_book.h"
+
+namespace {
+
+// Every key in the book is ASCII, so a table indexed by code point finds a
+// code in one step; an empty entry means "not in the book".
+constexpr std::array<std::string_view, 128> ascii_codes = [] {
+    std::array<std::string_view, 128> codes{};
+    for (const auto& [key, code] : morse_book) codes[key] = code;
+    return codes;
+}();
+
+std::string_view code_for(UChar32 c) {
+    if (c >= 0 && c < 128 && !ascii_codes[c].empty()) return ascii_codes[c];
+    return UNKNOWN_MARKER;
+}
+
+// The line is lowered in pieces so that a huge line needs neither a UTF-16
+// copy of itself nor fits ICU's 32-bit lengths. Piece borders never split a
+// UTF-8 sequence, and no lower-casing that changes what the book finds
+// depends on a neighbour, so the pieces give the same text as the whole.
+constexpr int32_t PIECE_BYTES = 1 << 16;
+
+}  // namespace
+
+std::string text_to_morse(std::string_view text) {
+    std::string morse;
+    const icu::Locale& root = icu::Locale::getRoot();  // locale-free mapping
+    size_t done = 0;
+    while (done < text.size()) {
+        const auto* piece_bytes = reinterpret_cast<const uint8_t*>(text.data() + done);
+        int32_t length = static_cast<int32_t>(
+            std::min<size_t>(text.size() - done, PIECE_BYTES));
+        if (done + length < text.size()) {
+            U8_TRUNCATE_IF_INCOMPLETE(piece_bytes, 0, length);
+        }
+        // fromUTF8 turns each ill-formed sequence into U+FFFD, which the
+        // book lacks: a bad byte is refused, never dropped.
+        icu::UnicodeString piece = icu::UnicodeString::fromUTF8(
+            icu::StringPiece(text.data() + done, length));
+        piece.toLower(root);
+        for (int32_t i = 0; i < piece.length();) {
+            const UChar32 c = piece.char32At(i);
+            i += U16_LENGTH(c);
+            if (!morse.empty()) morse += ' ';
+            morse += code_for(c);
+        }
+        done += length;
+    }
+    return morse;
+}

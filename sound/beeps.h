@@ -1,0 +1,14 @@
+// The two beeps and the paced playback of Morse text.
+#pragma once
+
+#include <string_view>
+
+// Opens the default audio output and decodes the dot clip, then the dash
+// clip, from assets/fx under the working directory. Ends the program with a
+// diagnostic naming the clip or the audio library's reason if any step fails.
+void load_beeps();
+
+// Plays Morse text sign by sign: a short beep for a dot, a long beep for a
+// dash, and a fixed wait after every character. Returns when the last wait
+// is over.
+void play_morse(std::string_view converted_text);

@@ -1,0 +1,53 @@
+// Runs the built program as a user would: through pipes, or on a terminal,
+// in a working directory of the test's making.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+// A fresh working directory holding assets/fx with both clips.
+std::filesystem::path make_workdir();
+
+// How a run ended and what it wrote.
+struct Finished {
+    std::string out;
+    std::string err;     // empty on a terminal: there it is all in `out`
+    int exit_code = -1;  // -1 when ended by a signal
+    int signal = 0;
+};
+
+// Runs the program with `input` on its standard input and waits for it to
+// end. `env` adds to (or overrides) the test environment: TERM=dumb, so the
+// clear command writes nothing, and SDL_AUDIODRIVER=dummy.
+Finished run_ditwell(const std::filesystem::path& workdir, std::string_view input,
+                     const std::vector<std::string>& env = {});
+
+// A running program that a test types into and watches.
+struct Session {
+    pid_t pid = -1;
+    int input = -1;   // the terminal's master side when on a terminal
+    int output = -1;  // standard output (or the terminal)
+    int errors = -1;  // standard error; -1 on a terminal
+    std::string out;  // everything read from `output` so far
+    std::string err;
+};
+
+Session start_ditwell(const std::filesystem::path& workdir, bool on_terminal,
+                      const std::vector<std::string>& env = {});
+
+void type(Session& session, std::string_view text);
+
+// Reads output until `text` occurs at or after byte `from` of session.out,
+// and returns when it was first seen; fails the test after `limit`.
+Clock::time_point wait_for(Session& session, std::string_view text, size_t from = 0,
+                           std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Closes the input, reads what is left and waits for the program to end.
+Finished finish(Session& session);
