@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 #include <unicode/utf8.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -31,8 +33,13 @@ Mix_Chunk* short_beep = nullptr;
 Mix_Chunk* long_beep = nullptr;
 
 Mix_Chunk* load_clip(const char* path) {
-    Mix_Chunk* clip = Mix_LoadWAV(path);
-    if (clip == nullptr) fail(std::string("cannot load ") + path + ": " + Mix_GetError());
+    // Opened apart from decoding, so that the diagnostic tells a missing
+    // file from one that is no audio.
+    SDL_RWops* file = SDL_RWFromFile(path, "rb");
+    // SDL's own message repeats the path without the reason; errno has it.
+    if (file == nullptr) fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    Mix_Chunk* clip = Mix_LoadWAV_RW(file, 1);
+    if (clip == nullptr) fail(std::string("cannot decode ") + path + ": " + Mix_GetError());
     return clip;
 }
 

@@ -24,8 +24,7 @@ const bool sigpipe_ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 std::vector<std::string> test_environment(const std::vector<std::string>& extra) {
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=dumb",
-                                    "SDL_AUDIODRIVER=dummy", "LC_ALL=C",
-                                    "ASAN_OPTIONS=detect_leaks=0"};
+                                    "SDL_AUDIODRIVER=dummy", "LC_ALL=C"};
     for (const std::string& setting : extra) {
         const std::string name = setting.substr(0, setting.find('=') + 1);
         std::erase_if(env, [&](const std::string& s) { return s.starts_with(name); });

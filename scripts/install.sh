@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages ditwell needs, only those that are missing.
+#   scripts/install.sh build   to build and run the program
+#   scripts/install.sh test    also to test and benchmark it
+#   scripts/install.sh clips   to regenerate the beeps in assets/fx
+set -euo pipefail
+
+build=(g++ make cmake pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
+# clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
+# gives the sound tests a real audio server with a null sink.
+test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
+      pulseaudio pulseaudio-utils)
+clips=(sox lame)
+
+case "${1:-build}" in
+  build) wanted=("${build[@]}") ;;
+  test) wanted=("${test[@]}") ;;
+  clips) wanted=("${clips[@]}") ;;
+  *) echo "usage: $0 [build|test|clips]" >&2; exit 2 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "ditwell: this is no Debian or Ubuntu system; please install the equivalents of: ${wanted[*]}" >&2
+  exit 1
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
