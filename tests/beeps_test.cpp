@@ -1,0 +1,158 @@
+// The sound cues as seen from outside: start-up failures, the pacing of a
+// played line as seen at the console, and the clips themselves.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ditwell_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct StartFailure {
+    const char* name;
+    std::function<void(const fs::path& fx)> spoil;  // done to assets/fx
+    std::vector<std::string> env;
+    std::string diagnostic_start;  // or all of it, where no library speaks
+};
+
+void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class StartUp : public testing::TestWithParam<StartFailure> {};
+
+TEST_P(StartUp, FailsBeforeTheFirstPrompt) {
+    const fs::path workdir = make_workdir();
+    GetParam().spoil(workdir / "assets/fx");
+    const Finished run = run_ditwell(workdir, "e\n", GetParam().env);
+    EXPECT_EQ(run.out, "");  // not even a prompt
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with(GetParam().diagnostic_start)) << run.err;
+    // One line, ending in a reason after the last colon.
+    EXPECT_GT(run.err.size(), run.err.rfind(": ") + 3) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+const char MISSING_SHORT[] = "ditwell: cannot open assets/fx/short_beep.mp3: No such file or directory\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, StartUp,
+    testing::Values(
+        StartFailure{"no_assets_folder", [](const fs::path& fx) { fs::remove_all(fx.parent_path()); },
+                     {}, MISSING_SHORT},
+        StartFailure{"both_clips_missing", [](const fs::path& fx) {
+                         fs::remove(fx / "short_beep.mp3");
+                         fs::remove(fx / "long_beep.mp3");
+                     }, {}, MISSING_SHORT},
+        StartFailure{"dot_clip_missing", [](const fs::path& fx) { fs::remove(fx / "short_beep.mp3"); },
+                     {}, MISSING_SHORT},
+        StartFailure{"dash_clip_missing", [](const fs::path& fx) { fs::remove(fx / "long_beep.mp3"); },
+                     {}, "ditwell: cannot open assets/fx/long_beep.mp3: No such file or directory\n"},
+        StartFailure{"dot_clip_garbage", [](const fs::path& fx) {
+                         write_file(fx / "short_beep.mp3", "this is no sound at all, just text\n");
+                     }, {}, "ditwell: cannot decode assets/fx/short_beep.mp3: "},
+        StartFailure{"dash_clip_empty", [](const fs::path& fx) { write_file(fx / "long_beep.mp3", ""); },
+                     {}, "ditwell: cannot decode assets/fx/long_beep.mp3: "},
+        StartFailure{"dot_clip_is_a_folder", [](const fs::path& fx) {
+                         fs::remove(fx / "short_beep.mp3");
+                         fs::create_directory(fx / "short_beep.mp3");
+                     }, {}, "ditwell: cannot decode assets/fx/short_beep.mp3: "},
+        StartFailure{"no_usable_audio_driver", [](const fs::path&) {},
+                     {"SDL_AUDIODRIVER=no-such-driver"}, "ditwell: cannot start audio: "}),
+    [](const testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+
+struct Pace {
+    const char* typed;
+    double seconds;  // from the rule to the next prompt
+};
+
+// Each line's playback, timed from the rule to the next prompt. Waits never
+// end early, so the lower bound is tight; the upper one allows for a busy
+// machine.
+TEST(Pacing, EachLineTakesItsWaits) {
+    const Pace paces[] = {{"", 0.0},  {" ", 0.4},   {"e", 0.2},   {"t", 0.4},
+                          {"Hi", 1.6}, {"SOS", 3.2}, {"a b", 2.8}, {"e ", 1.0}};
+    const std::string rule = std::string(56, '-') + "\n";
+    Session session = start_ditwell(make_workdir(), false);
+    wait_for(session, "> ");
+    for (const Pace& pace : paces) {
+        const size_t seen = session.out.size();
+        type(session, std::string(pace.typed) + "\n");
+        const Clock::time_point shown = wait_for(session, rule, seen);
+        const Clock::time_point prompted = wait_for(session, "> ", session.out.find(rule, seen));
+        const double took = std::chrono::duration<double>(prompted - shown).count();
+        EXPECT_GE(took, pace.seconds - 0.015) << '"' << pace.typed << '"';
+        EXPECT_LE(took, pace.seconds + 0.15) << '"' << pace.typed << '"';
+    }
+    finish(session);
+}
+
+// The clips as the mixer decodes them: a tone that starts with the clip (no
+// encoder padding ahead of it), lasts one or three Morse units, and sits
+// between 600 and 800 Hz.
+struct ClipShape {
+    double onset_ms;
+    double length_ms;
+    double frequency_hz;
+};
+
+ClipShape measure(const Mix_Chunk* clip, int rate, int channels) {
+    const auto* samples = reinterpret_cast<const int16_t*>(clip->abuf);
+    const size_t frames = clip->alen / sizeof(int16_t) / channels;
+    size_t first = frames, last = 0, crossings = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const int16_t s = samples[i * channels];
+        if (std::abs(s) > 300) {
+            first = std::min(first, i);
+            last = i;
+        }
+        if (i > 0 && (samples[(i - 1) * channels] < 0) != (s < 0)) ++crossings;
+    }
+    const double seconds = double(last - first) / rate;
+    return {1000.0 * first / rate, 1000.0 * seconds, crossings / 2.0 / seconds};
+}
+
+TEST(Clips, AreCleanTonesOfOneAndThreeUnits) {
+    ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, AUDIO_S16SYS, 1, 512), 0) << Mix_GetError();
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    ASSERT_EQ(format, AUDIO_S16SYS);
+    const struct {
+        const char* file;
+        double length_ms;
+    } clips[] = {{"short_beep.mp3", 100}, {"long_beep.mp3", 300}};
+    for (const auto& clip : clips) {
+        const std::string path = std::string(DITWELL_ASSETS) + "/" + clip.file;
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        ASSERT_NE(chunk, nullptr) << path << ": " << Mix_GetError();
+        const ClipShape shape = measure(chunk, rate, channels);
+        EXPECT_LT(shape.onset_ms, 2.0) << clip.file;
+        EXPECT_NEAR(shape.length_ms, clip.length_ms, 5.0) << clip.file;
+        EXPECT_GE(shape.frequency_hz, 600) << clip.file;
+        EXPECT_LE(shape.frequency_hz, 800) << clip.file;
+        Mix_FreeChunk(chunk);
+    }
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
+}  // namespace
