@@ -4,6 +4,7 @@
 # raised-cosine rise and fall so that neither clicks. Needs sox and lame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install.sh clips
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

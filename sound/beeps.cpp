@@ -1,5 +1,7 @@
 #include "sound/beeps.h"
 
+// The program has its own main; SDL must not take it over on Windows.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <unicode/utf8.h>
