@@ -1,0 +1,399 @@
+// Whole-program figures: the built program runs as a child, fed through a
+// pipe as a script or a paste would feed it, with its output read and thrown
+// away. Start-up (the shell that runs "clear", SDL and the mixer coming up,
+// both clips decoded) is part of every run, because a user pays for it too;
+// the figures that leave it out say so in their names.
+//
+// The child runs in the source tree, where assets/fx is, with the dummy
+// audio driver, so no sound card or sound server is needed. The idle figure
+// is therefore the dummy driver's mixing thread plus the program's own
+// waiting; a real device mixes at the same pace.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// A child that ends while we still write to it must show up as a failed run,
+// not as a dead benchmark.
+const bool sigpipe_ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+constexpr std::string_view PROMPT_START = "Enter text";
+constexpr std::string_view END_OF_INPUT = "ditwell: end of input";
+constexpr std::string_view REFUSAL = "Text contains chars that are not defined in the morse book.";
+
+// What the child reads: `body_bytes` of `pattern` over and over, then
+// `tail`. It is handed out in pieces of a 64 KiB block, so that even large
+// inputs never sit whole in this process: whatever this process holds when it
+// forks is copied into the child and counts towards the child's peak memory.
+class Feed {
+public:
+    Feed(std::string_view pattern, size_t body_bytes, std::string_view tail)
+        : pattern_size_(pattern.size()), body_bytes_(body_bytes), tail_(tail) {
+        if (pattern.empty()) return;
+        while (block_.size() + pattern.size() <= (size_t{1} << 16) || block_.empty())
+            block_.append(pattern);
+    }
+    static Feed just(std::string_view text) { return Feed({}, 0, text); }
+
+    size_t size() const { return body_bytes_ + tail_.size(); }
+
+    // The bytes from `at` on, as many as are at hand in one piece.
+    std::string_view from(size_t at) const {
+        if (at >= body_bytes_) return std::string_view(tail_).substr(at - body_bytes_);
+        const size_t offset = at % pattern_size_;
+        return std::string_view(block_).substr(offset, std::min(block_.size() - offset, body_bytes_ - at));
+    }
+
+private:
+    std::string block_;
+    size_t pattern_size_ = 0;
+    size_t body_bytes_ = 0;
+    std::string tail_;
+};
+
+struct Options {
+    // Keep standard input open and empty until the first prompt shows, then
+    // wait this long before feeding it; otherwise feed it from the start.
+    bool hold_until_prompt = false;
+    std::chrono::milliseconds idle_at_prompt{0};
+    // A run that takes longer than this is killed and reported as failed.
+    std::chrono::seconds limit{60};
+};
+
+struct Run {
+    std::string error;  // empty when the run went as expected
+    Clock::time_point launched, prompt_seen, input_closed, reaped;
+    bool prompt_found = false;
+    std::string out_head;  // the first 64 KiB of standard output
+    size_t out_bytes = 0;
+    size_t out_lines = 0;
+    std::string err;
+    int status = 0;
+    rusage usage{};
+
+    double cpu_seconds() const {
+        const auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        return s(usage.ru_utime) + s(usage.ru_stime);
+    }
+    double peak_rss_mib() const { return usage.ru_maxrss / 1024.0; }  // ru_maxrss is in KiB
+    double seconds() const { return Seconds(reaped - launched).count(); }
+    double seconds_to_prompt() const { return Seconds(prompt_seen - launched).count(); }
+};
+
+constexpr size_t HEAD_BYTES = size_t{1} << 16;
+
+pid_t spawn(const char* binary, const char* workdir, int in, int out, int err) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    // Only async-signal-safe calls from here to execve.
+    if (in >= 0) dup2(in, STDIN_FILENO);
+    if (out >= 0) dup2(out, STDOUT_FILENO);
+    if (err >= 0) dup2(err, STDERR_FILENO);
+    if (workdir != nullptr && chdir(workdir) != 0) _exit(126);
+    // A fixed environment, so the figures do not depend on who runs them.
+    char path[] = "PATH=/usr/local/bin:/usr/bin:/bin";
+    char term[] = "TERM=dumb";
+    char audio[] = "SDL_AUDIODRIVER=dummy";
+    char locale[] = "LC_ALL=C";
+    char* envp[] = {path, term, audio, locale, nullptr};
+    char* argv[] = {const_cast<char*>(binary), nullptr};
+    execve(binary, argv, envp);
+    _exit(127);
+}
+
+// Appends what `fd` has; returns false at its end.
+bool drain(int fd, Run& run, bool is_output) {
+    char chunk[1 << 16];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    if (got == 0) return false;
+    const std::string_view piece(chunk, static_cast<size_t>(got));
+    if (!is_output) {
+        run.err.append(piece);
+        return true;
+    }
+    run.out_bytes += piece.size();
+    run.out_lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    if (run.out_head.size() < HEAD_BYTES)
+        run.out_head.append(piece.substr(0, HEAD_BYTES - run.out_head.size()));
+    if (!run.prompt_found && run.out_head.find(PROMPT_START) != std::string::npos) {
+        run.prompt_found = true;
+        run.prompt_seen = Clock::now();
+    }
+    return true;
+}
+
+// Runs the program once, start to end, and reaps it with its resource usage.
+Run run_ditwell(const Feed& feed, const Options& options) {
+    Run run;
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        run.error = std::string("pipe: ") + std::strerror(errno);
+        return run;
+    }
+    run.launched = Clock::now();
+    const pid_t pid = spawn(DITWELL_BINARY, DITWELL_WORKDIR, in[0], out[1], err[1]);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        run.error = std::string("fork: ") + std::strerror(errno);
+        for (int fd : {in[1], out[0], err[0]}) close(fd);
+        return run;
+    }
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    int input = in[1];
+    size_t fed = 0;
+    bool out_open = true, err_open = true;
+    const Clock::time_point give_up = run.launched + options.limit;
+    const auto close_input = [&] {
+        close(input);
+        input = -1;
+        run.input_closed = Clock::now();
+    };
+
+    while (out_open || err_open) {
+        const Clock::time_point now = Clock::now();
+        if (now >= give_up) break;
+        // Feeding starts at once, or once the prompt has stood for the idle time.
+        bool may_feed = input >= 0;
+        Clock::time_point feed_from = now;
+        if (options.hold_until_prompt) {
+            may_feed = may_feed && run.prompt_found;
+            if (run.prompt_found) feed_from = run.prompt_seen + options.idle_at_prompt;
+        }
+        if (may_feed && now >= feed_from && fed == feed.size()) {
+            close_input();
+            may_feed = false;
+        }
+        const bool feeding = may_feed && now >= feed_from;
+        auto wake = give_up;
+        if (may_feed && !feeding) wake = std::min(wake, feed_from);
+        const int timeout_ms = static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
+
+        pollfd watched[3] = {{feeding ? input : -1, POLLOUT, 0},
+                             {out_open ? out[0] : -1, POLLIN, 0},
+                             {err_open ? err[0] : -1, POLLIN, 0}};
+        const int ready = poll(watched, 3, std::max(timeout_ms, 0));
+        if (ready < 0 && errno != EINTR) {
+            run.error = std::string("poll: ") + std::strerror(errno);
+            break;
+        }
+        if (ready <= 0) continue;
+        if (watched[0].revents & (POLLERR | POLLHUP)) {
+            // The program stopped reading before the input ended.
+            close_input();
+        } else if (watched[0].revents & POLLOUT) {
+            const std::string_view piece = feed.from(fed);
+            const ssize_t put = write(input, piece.data(), piece.size());
+            if (put > 0) fed += static_cast<size_t>(put);
+            else if (errno != EINTR && errno != EAGAIN) close_input();
+        }
+        if (watched[1].revents) out_open = drain(out[0], run, true);
+        if (watched[2].revents) err_open = drain(err[0], run, false);
+    }
+    if (out_open || err_open) {
+        if (run.error.empty()) run.error = "the program did not end in time; killed it";
+        kill(pid, SIGKILL);
+    }
+    if (input >= 0) close(input);
+    close(out[0]);
+    close(err[0]);
+    while (wait4(pid, &run.status, 0, &run.usage) < 0 && errno == EINTR) {
+    }
+    run.reaped = Clock::now();
+    if (!run.error.empty()) return run;
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 1)
+        run.error = "the program did not end with status 1 (status " + std::to_string(run.status) + ")";
+    else if (run.err.find(END_OF_INPUT) == std::string::npos)
+        run.error = "no \"ditwell: end of input\" on standard error: " + run.err;
+    else if (!run.prompt_found)
+        run.error = "no prompt on standard output";
+    else if (fed != feed.size())
+        run.error = "the program stopped reading after " + std::to_string(fed) + " bytes";
+    return run;
+}
+
+// What a child forked from this process counts as its peak memory before it
+// runs a single instruction of its own: Linux carries the resident anonymous
+// memory of the forked copy into ru_maxrss across execve. Measured by running
+// /bin/true the same way, so a figure close to it would be this process's
+// doing, not the program's.
+double fork_floor_mib() {
+    const pid_t pid = spawn("/bin/true", nullptr, -1, -1, -1);
+    if (pid < 0) return -1;
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    return usage.ru_maxrss / 1024.0;
+}
+
+// True (and the benchmark marked failed) when the run went wrong.
+bool failed(benchmark::State& state, const Run& run) {
+    if (run.error.empty()) return false;
+    state.SkipWithError(run.error.c_str());
+    return true;
+}
+
+double mean(const std::vector<double>& values) {
+    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+// Start-up to the first prompt: what someone waits after pressing Enter on
+// the command. One untimed launch first, so the figures are for a warm page
+// cache, as on any launch but the first after boot.
+void BM_StartupToPrompt(benchmark::State& state) {
+    Options hold;
+    hold.hold_until_prompt = true;
+    if (failed(state, run_ditwell(Feed::just(""), hold))) return;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const Run run = run_ditwell(Feed::just(""), hold);
+        if (failed(state, run)) return;
+        state.SetIterationTime(run.seconds_to_prompt());
+        ms.push_back(run.seconds_to_prompt() * 1e3);
+    }
+    state.counters["mean_ms"] = mean(ms);
+    state.counters["max_ms"] = *std::max_element(ms.begin(), ms.end());
+    state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
+}
+
+constexpr size_t REFUSED_LINES = 100000;
+constexpr std::string_view REFUSED_LINE = "hello!\n";
+
+Feed refused_lines() { return Feed(REFUSED_LINE, REFUSED_LINES * REFUSED_LINE.size(), ""); }
+
+// Each refused line gives the prompt's line break and the refusal's; the
+// final prompt, answered by the end of input, gives one more.
+bool all_refused(benchmark::State& state, const Run& run, size_t lines) {
+    if (run.out_lines == 2 * lines + 1 && run.out_head.find(REFUSAL) != std::string::npos)
+        return true;
+    state.SkipWithError(("expected " + std::to_string(lines) + " refusals, got " +
+                         std::to_string(run.out_lines) + " output lines")
+                            .c_str());
+    return false;
+}
+
+// Lines per second from launch to exit, start-up included. Start-up alone is
+// timed by runs that meet the end of input at once, so the share it takes
+// and the rate without it can be told apart.
+void BM_RefusedLines100k(benchmark::State& state) {
+    std::vector<double> startup_ms;
+    for (int i = 0; i < 5; ++i) {
+        const Run run = run_ditwell(Feed::just(""), {});
+        if (failed(state, run)) return;
+        startup_ms.push_back(run.seconds() * 1e3);
+    }
+    const Feed feed = refused_lines();
+    std::vector<double> run_ms;
+    for (auto _ : state) {
+        const Run run = run_ditwell(feed, {});
+        if (failed(state, run) || !all_refused(state, run, REFUSED_LINES)) return;
+        state.SetIterationTime(run.seconds());
+        run_ms.push_back(run.seconds() * 1e3);
+    }
+    const double startup = mean(startup_ms), whole = mean(run_ms);
+    state.counters["lines_per_s"] = REFUSED_LINES / (whole / 1e3);
+    state.counters["startup_ms"] = startup;
+    state.counters["startup_share_pct"] = 100 * startup / whole;
+    state.counters["lines_per_s_after_startup"] = REFUSED_LINES / ((whole - startup) / 1e3);
+}
+
+// Peak resident memory of the child (with the shell it starts for "clear",
+// whichever is larger), for one run of `feed`.
+void peak_memory(benchmark::State& state, const Feed& feed, std::string_view expected,
+                 size_t refusals) {
+    const double floor = fork_floor_mib();
+    double peak = 0;
+    for (auto _ : state) {
+        const Run run = run_ditwell(feed, {});
+        if (failed(state, run)) return;
+        if (run.out_head.find(expected) == std::string::npos) {
+            state.SkipWithError(("no \"" + std::string(expected) + "\" in the output").c_str());
+            return;
+        }
+        if (refusals > 0 && !all_refused(state, run, refusals)) return;
+        state.SetIterationTime(run.seconds());
+        peak = std::max(peak, run.peak_rss_mib());
+    }
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["fork_floor_MiB"] = floor;
+}
+
+// A short session as typed: one word that sounds (about 3 s of beeps) and one
+// line with a character outside the book.
+void BM_PeakMemory_ShortSession(benchmark::State& state) {
+    peak_memory(state, Feed::just("sos\nHi there!\n"), "Morse code: \u2022\u2022\u2022 --- \u2022\u2022\u2022", 0);
+}
+
+void BM_PeakMemory_RefusedLines100k(benchmark::State& state) {
+    peak_memory(state, refused_lines(), REFUSAL, REFUSED_LINES);
+}
+
+// One line of a mebibyte, punctuation and a non-ASCII letter, none of it in
+// the book: the whole line and its Morse text are held at once.
+void BM_PeakMemory_RefusedLine1MiB(benchmark::State& state) {
+    peak_memory(state, Feed("\u00e9!\u00e9?\u00e9.\u00e9,\u00e9;:", size_t{1} << 20, "\n"), REFUSAL, 1);
+}
+
+// CPU spent while the prompt stands for 10 s with nobody typing. The cost of
+// starting and ending is taken from runs that end as soon as the prompt
+// shows, and subtracted.
+void BM_IdleCpuAtPrompt(benchmark::State& state) {
+    constexpr std::chrono::seconds IDLE{10};
+    Options hold;
+    hold.hold_until_prompt = true;
+    std::vector<double> baseline_ms;
+    for (int i = 0; i < 5; ++i) {
+        const Run run = run_ditwell(Feed::just(""), hold);
+        if (failed(state, run)) return;
+        baseline_ms.push_back(run.cpu_seconds() * 1e3);
+    }
+    Options idle = hold;
+    idle.idle_at_prompt = IDLE;
+    std::vector<double> idle_ms, idle_s;
+    for (auto _ : state) {
+        const Run run = run_ditwell(Feed::just(""), idle);
+        if (failed(state, run)) return;
+        state.SetIterationTime(run.seconds());
+        idle_ms.push_back(run.cpu_seconds() * 1e3 - mean(baseline_ms));
+        idle_s.push_back(Seconds(run.input_closed - run.prompt_seen).count());
+    }
+    const double cpu_ms = mean(idle_ms), waited_s = mean(idle_s);
+    state.counters["startup_cpu_ms"] = mean(baseline_ms);
+    state.counters["idle_cpu_ms_per_10s"] = cpu_ms * 10.0 / waited_s;
+    state.counters["idle_core_pct"] = cpu_ms / 1e3 / waited_s * 100;
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartupToPrompt)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefusedLines100k)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory_ShortSession)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory_RefusedLines100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory_RefusedLine1MiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleCpuAtPrompt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,63 @@
+// How fast one typed line becomes Morse text, apart from reading, printing and
+// sound. A line of a mebibyte is far beyond what anyone types, but it is what
+// a pasted file or a pipe can hand the program, and it makes the per-byte
+// cost stand out from the per-call cost. Reported in input bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+
+#include "morse/text_to_morse.h"
+
+namespace {
+
+constexpr size_t LINE_BYTES = size_t{1} << 20;
+
+// Repeats `pattern` up to `bytes`; every pattern here is cut only between
+// whole characters, because its length divides `bytes`.
+std::string repeated(std::string_view pattern, size_t bytes) {
+    std::string line;
+    line.reserve(bytes);
+    while (line.size() < bytes) line.append(pattern.substr(0, bytes - line.size()));
+    return line;
+}
+
+// Letters of both cases (upper case is accepted by lowering), figures and
+// blanks, as someone would type them: 64 bytes, all in the book.
+constexpr std::string_view ACCEPTED =
+    "The quick brown fox 1 jumps over 23 lazy dogs at 4567 Elm Road 8";
+
+// Punctuation and a non-ASCII letter: 16 bytes, none of it in the book, so
+// every character turns into the marker.
+constexpr std::string_view REFUSED = "\u00e9!\u00e9?\u00e9.\u00e9,\u00e9;:";
+
+static_assert(ACCEPTED.size() == 64 && REFUSED.size() == 16);
+
+void convert(benchmark::State& state, std::string_view pattern, bool expect_marker) {
+    const std::string line = repeated(pattern, LINE_BYTES);
+    // One untimed conversion checks that the line is what it claims to be.
+    const std::string first = text_to_morse(line);
+    if ((first.find(UNKNOWN_MARKER) != std::string::npos) != expect_marker) {
+        state.SkipWithError(expect_marker ? "the refused line was accepted"
+                                          : "the accepted line was refused");
+        return;
+    }
+    for (auto _ : state) {
+        std::string morse = text_to_morse(line);
+        benchmark::DoNotOptimize(morse.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+    state.counters["morse_bytes_per_line_byte"] =
+        static_cast<double>(first.size()) / static_cast<double>(line.size());
+}
+
+void BM_TextToMorse_Accepted1MiB(benchmark::State& state) { convert(state, ACCEPTED, false); }
+void BM_TextToMorse_Refused1MiB(benchmark::State& state) { convert(state, REFUSED, true); }
+
+}  // namespace
+
+BENCHMARK(BM_TextToMorse_Accepted1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextToMorse_Refused1MiB)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
