@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the Release tree build-bench and runs every benchmark built there:
+# the conversion alone, the whole program as a child process, and the sound
+# onset benchmark when it is built (it starts its own PulseAudio server).
+# Arguments go to every benchmark, e.g. --benchmark_format=json, or
+# --benchmark_filter=Startup to run a part.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Release, because the figures are meant to be what a user's build does;
+# warnings are errors here as in every other tree.
+cmake -S . -B build-bench -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING
+cmake --build build-bench -j2
+
+status=0
+ran=0
+for bench in build-bench/bench/*_bench; do
+  [[ -f $bench && -x $bench ]] || continue
+  ran=$((ran + 1))
+  echo
+  echo "=== ${bench##*/}"
+  # One failing benchmark should not hide the figures of the others.
+  if ! "$bench" "$@"; then
+    echo "${bench##*/} failed" >&2
+    status=1
+  fi
+done
+if ((ran == 0)); then
+  echo "no benchmarks in build-bench/bench: is DITWELL_BENCH off?" >&2
+  exit 1
+fi
+exit "$status"
