@@ -1,0 +1,22 @@
+// Finds the beeps in a recording: where each one starts and how long it
+// lasts, from the loudness alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct Tone {
+    double onset = 0;   // seconds from the start of the recording
+    double length = 0;  // seconds
+};
+
+// Reads mono signed 16-bit samples at `rate` frames per second. A tone is a
+// stretch whose short-window loudness stays above a fraction of the loudest
+// part of the recording, set apart from its neighbours by at least a short
+// quiet gap. A recording with nothing louder than faint noise has no tones.
+std::vector<Tone> find_tones(std::span<const int16_t> samples, int rate);
+
+// One line per tone: onset relative to the first tone, and length, in ms.
+std::string describe(const std::vector<Tone>& tones);
