@@ -1,0 +1,126 @@
+// The beeps as they really come out: ditwell plays through a private
+// PulseAudio daemon into a null sink, the sink's monitor is recorded, and
+// the recording must hold the rhythm of the typed line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "ditwell_process.h"
+#include "pulse_server.h"
+#include "tone_onsets.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string PROMPT = "Enter text [a-z0-9]:\n> ";
+
+// Audio hardware, the daemon and the mixer each move a beep by a few ms,
+// and a busy machine by more; 25 ms is still well under the 100 ms gap
+// that tells the signs apart.
+constexpr double ONSET_TOLERANCE = 0.025;
+constexpr double LENGTH_TOLERANCE = 0.03;
+constexpr double SHORT_LENGTH = 0.1;
+constexpr double LONG_LENGTH = 0.3;
+
+// Ends the program however the test leaves, so that no player outlives it.
+struct Finisher {
+    Session& session;
+    std::optional<Finished> finished;
+    Finished& get() {
+        if (!finished) finished = finish(session);
+        return *finished;
+    }
+    ~Finisher() { get(); }
+};
+
+class PulseAudio : public testing::Test {
+protected:
+    void SetUp() override {
+        server.emplace();
+        recording.emplace(*server);
+    }
+
+    void TearDown() override {
+        if (HasFailure() && server) {
+            const std::string log = server->log();
+            std::cout << "pulseaudio log (end):\n"
+                      << log.substr(log.size() > 4000 ? log.size() - 4000 : 0) << "\n";
+            if (recording) std::cout << "parec messages:\n" << recording->errors() << "\n";
+        }
+        // Recorder first, then the daemon it records from; each by its id.
+        recording.reset();
+        server.reset();
+        if (!workdir.empty()) std::filesystem::remove_all(workdir);
+    }
+
+    std::optional<PulseServer> server;
+    std::optional<Recording> recording;
+    std::filesystem::path workdir;
+};
+
+TEST_F(PulseAudio, SosSoundsInRhythm) {
+    // An idle null sink mixes in two-second lumps and finishes the one under
+    // way before it heeds the recorder's short fragments: the first samples
+    // come a second or two late.
+    ASSERT_TRUE(recording->wait_steady(500ms, 20s)) << "the null sink never started mixing";
+
+    std::vector<std::string> env = server->client_env();
+    env.push_back("SDL_AUDIODRIVER=pulseaudio");
+    workdir = make_workdir();
+    Session session = start_ditwell(workdir, false, env);
+    Finisher finisher{session, std::nullopt};
+    wait_for(session, PROMPT);
+    ASSERT_FALSE(HasFailure());
+
+    // Once the program has opened its output, the daemon can take more than
+    // a second before it mixes the new stream; a line typed in that time is
+    // played bunched up or late. Wait for the stream to be there and
+    // uncorked, then for the sink to have mixed without a break for a full
+    // second since, and only then type.
+    const auto give_up = Clock::now() + 30s;
+    while (!server->playing(session.pid)) {
+        ASSERT_LT(Clock::now(), give_up) << "ditwell's stream never started playing:\n"
+                                         << server->pactl({"list", "sink-inputs"});
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(recording->wait_steady(1s, 30s)) << "the sink stalled after ditwell connected";
+    std::this_thread::sleep_for(300ms);
+
+    const size_t typed_at = recording->samples();
+    type(session, "SOS\n");
+    wait_for(session, PROMPT, PROMPT.size());
+    ASSERT_FALSE(HasFailure());
+    // The line is over when the prompt returns, but the last beep is still
+    // in the daemon's buffers: record half a second more.
+    const size_t enough = recording->samples() + PulseServer::RATE / 2;
+    const auto record_limit = Clock::now() + 20s;
+    while (recording->samples() < enough && Clock::now() < record_limit)
+        std::this_thread::sleep_for(10ms);
+    const std::vector<int16_t> samples = recording->stop();
+    const Finished& run = finisher.get();
+    ASSERT_GE(samples.size(), enough) << "the recording stopped early:\n" << recording->errors();
+
+    const std::vector<Tone> tones =
+        find_tones(std::span(samples).subspan(typed_at), PulseServer::RATE);
+    // Printed every time, so a failure below shows the whole rhythm.
+    std::cout << "tones after typing SOS:\n" << describe(tones);
+    ASSERT_EQ(tones.size(), 9u) << "ditwell wrote to stderr:\n" << run.err;
+    const double expected_onsets[9] = {0, 0.2, 0.4, 1.0, 1.4, 1.8, 2.6, 2.8, 3.0};
+    const bool expected_long[9] = {false, false, false, true, true, true, false, false, false};
+    for (size_t i = 0; i < tones.size(); ++i) {
+        const double onset = tones[i].onset - tones[0].onset;
+        EXPECT_NEAR(onset, expected_onsets[i], ONSET_TOLERANCE) << "onset of tone " << i;
+        EXPECT_NEAR(tones[i].length, expected_long[i] ? LONG_LENGTH : SHORT_LENGTH,
+                    LENGTH_TOLERANCE)
+            << "tone " << i << " should be " << (expected_long[i] ? "long" : "short");
+    }
+}
+
+}  // namespace
