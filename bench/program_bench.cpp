@@ -102,7 +102,11 @@ struct Run {
 
 constexpr size_t HEAD_BYTES = size_t{1} << 16;
 
-pid_t spawn(const char* binary, const char* workdir, int in, int out, int err) {
+pid_t spawn(const std::vector<const char*>& command, const char* workdir, int in, int out,
+            int err) {
+    std::vector<char*> argv;
+    for (const char* arg : command) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid != 0) return pid;
     // Only async-signal-safe calls from here to execve.
@@ -116,8 +120,7 @@ pid_t spawn(const char* binary, const char* workdir, int in, int out, int err) {
     char audio[] = "SDL_AUDIODRIVER=dummy";
     char locale[] = "LC_ALL=C";
     char* envp[] = {path, term, audio, locale, nullptr};
-    char* argv[] = {const_cast<char*>(binary), nullptr};
-    execve(binary, argv, envp);
+    execve(argv[0], argv.data(), envp);
     _exit(127);
 }
 
@@ -152,7 +155,7 @@ Run run_ditwell(const Feed& feed, const Options& options) {
         return run;
     }
     run.launched = Clock::now();
-    const pid_t pid = spawn(DITWELL_BINARY, DITWELL_WORKDIR, in[0], out[1], err[1]);
+    const pid_t pid = spawn({DITWELL_BINARY}, DITWELL_WORKDIR, in[0], out[1], err[1]);
     close(in[0]);
     close(out[1]);
     close(err[1]);
@@ -241,7 +244,7 @@ Run run_ditwell(const Feed& feed, const Options& options) {
 // /bin/true the same way, so a figure close to it would be this process's
 // doing, not the program's.
 double fork_floor_mib() {
-    const pid_t pid = spawn("/bin/true", nullptr, -1, -1, -1);
+    const pid_t pid = spawn({"/bin/true"}, nullptr, -1, -1, -1);
     if (pid < 0) return -1;
     int status = 0;
     rusage usage{};
@@ -280,6 +283,46 @@ void BM_StartupToPrompt(benchmark::State& state) {
     state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
 }
 
+// Milliseconds from launch to exit of `command`, the mean of 20 runs after an
+// untimed one, with nothing to read and its output thrown away.
+double mean_launch_ms(const std::vector<const char*>& command) {
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    std::vector<double> ms;
+    for (int i = 0; i <= 20; ++i) {
+        const Clock::time_point launched = Clock::now();
+        const pid_t pid = spawn(command, DITWELL_WORKDIR, null, null, null);
+        if (pid < 0) break;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (i > 0) ms.push_back(Seconds(Clock::now() - launched).count() * 1e3);
+    }
+    close(null);
+    return ms.empty() ? -1 : mean(ms);
+}
+
+// Where start-up goes, to set against the time to the first prompt: a bare
+// launch of /bin/true, a launch that loads the program's libraries and ends
+// at once, and the shell the program runs "clear" with. What the prompt
+// takes beyond the first and the last is SDL and the mixer starting and
+// the clips being decoded. The time column is loading plus clearing.
+void BM_StartupParts(benchmark::State& state) {
+    double bare = 0, libraries = 0, clear = 0;
+    for (auto _ : state) {
+        bare = mean_launch_ms({"/bin/true"});
+        libraries = mean_launch_ms({LIBRARY_LOAD_PROBE});
+        clear = mean_launch_ms({"/bin/sh", "-c", "clear"});
+        if (bare < 0 || libraries < 0 || clear < 0) {
+            state.SkipWithError("cannot launch");
+            return;
+        }
+        state.SetIterationTime((libraries + clear) / 1e3);
+    }
+    state.counters["bare_launch_ms"] = bare;
+    state.counters["load_libraries_ms"] = libraries;
+    state.counters["clear_command_ms"] = clear;
+}
+
 constexpr size_t REFUSED_LINES = 100000;
 constexpr std::string_view REFUSED_LINE = "hello!\n";
 
@@ -296,16 +339,25 @@ bool all_refused(benchmark::State& state, const Run& run, size_t lines) {
     return false;
 }
 
-// Lines per second from launch to exit, start-up included. Start-up alone is
-// timed by runs that meet the end of input at once, so the share it takes
-// and the rate without it can be told apart.
-void BM_RefusedLines100k(benchmark::State& state) {
-    std::vector<double> startup_ms;
+// Milliseconds from launch to exit of runs that meet the end of input at
+// once: start-up and ending, to set against runs that have work to do. The
+// mean of five; negative (and the benchmark marked failed) when a run failed.
+double startup_only_ms(benchmark::State& state) {
+    std::vector<double> ms;
     for (int i = 0; i < 5; ++i) {
         const Run run = run_ditwell(Feed::just(""), {});
-        if (failed(state, run)) return;
-        startup_ms.push_back(run.seconds() * 1e3);
+        if (failed(state, run)) return -1;
+        ms.push_back(run.seconds() * 1e3);
     }
+    return mean(ms);
+}
+
+// Lines per second from launch to exit, start-up included. Start-up alone is
+// timed as well, so the share it takes and the rate without it can be told
+// apart.
+void BM_RefusedLines100k(benchmark::State& state) {
+    const double startup = startup_only_ms(state);
+    if (startup < 0) return;
     const Feed feed = refused_lines();
     std::vector<double> run_ms;
     for (auto _ : state) {
@@ -314,7 +366,7 @@ void BM_RefusedLines100k(benchmark::State& state) {
         state.SetIterationTime(run.seconds());
         run_ms.push_back(run.seconds() * 1e3);
     }
-    const double startup = mean(startup_ms), whole = mean(run_ms);
+    const double whole = mean(run_ms);
     state.counters["lines_per_s"] = REFUSED_LINES / (whole / 1e3);
     state.counters["startup_ms"] = startup;
     state.counters["startup_share_pct"] = 100 * startup / whole;
@@ -354,8 +406,32 @@ void BM_PeakMemory_RefusedLines100k(benchmark::State& state) {
 
 // One line of a mebibyte, punctuation and a non-ASCII letter, none of it in
 // the book: the whole line and its Morse text are held at once.
+Feed refused_line_1mib() {
+    return Feed("\u00e9!\u00e9?\u00e9.\u00e9,\u00e9;:", size_t{1} << 20, "\n");
+}
+
 void BM_PeakMemory_RefusedLine1MiB(benchmark::State& state) {
-    peak_memory(state, Feed("\u00e9!\u00e9?\u00e9.\u00e9,\u00e9;:", size_t{1} << 20, "\n"), REFUSAL, 1);
+    peak_memory(state, refused_line_1mib(), REFUSAL, 1);
+}
+
+// The same line for its time: reading it, converting it once in a fresh
+// process and refusing it, start-up taken off. This is the conversion as the
+// program meets it, with none of the memory its output grows into mapped yet.
+void BM_RefusedLine1MiB(benchmark::State& state) {
+    const double startup = startup_only_ms(state);
+    if (startup < 0) return;
+    const Feed feed = refused_line_1mib();
+    std::vector<double> run_ms;
+    for (auto _ : state) {
+        const Run run = run_ditwell(feed, {});
+        if (failed(state, run) || !all_refused(state, run, 1)) return;
+        state.SetIterationTime(run.seconds());
+        run_ms.push_back(run.seconds() * 1e3);
+    }
+    const double line_ms = mean(run_ms) - startup;
+    state.counters["startup_ms"] = startup;
+    state.counters["line_ms_after_startup"] = line_ms;
+    state.counters["MB_per_s_after_startup"] = static_cast<double>(feed.size()) / 1e6 / (line_ms / 1e3);
 }
 
 // CPU spent while the prompt stands for 10 s with nobody typing. The cost of
@@ -390,10 +466,12 @@ void BM_IdleCpuAtPrompt(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_StartupToPrompt)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupParts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefusedLines100k)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory_ShortSession)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory_RefusedLines100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory_RefusedLine1MiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefusedLine1MiB)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleCpuAtPrompt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
