@@ -3,6 +3,7 @@
 // a pasted file or a pipe can hand the program, and it makes the per-byte
 // cost stand out from the per-call cost. Reported in input bytes per second.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <string_view>
@@ -33,7 +34,14 @@ constexpr std::string_view REFUSED = "\u00e9!\u00e9?\u00e9.\u00e9,\u00e9;:";
 
 static_assert(ACCEPTED.size() == 64 && REFUSED.size() == 16);
 
-void convert(benchmark::State& state, std::string_view pattern, bool expect_marker) {
+// Whether each conversion starts with the memory its output grows into
+// already mapped (as in a long run of lines, once the allocator has settled)
+// or with it handed back to the system first (as for the first long line of
+// a fresh process, where every page of the growing output faults in).
+enum class Memory { Reused, Fresh };
+
+void convert(benchmark::State& state, std::string_view pattern, bool expect_marker,
+             Memory memory) {
     const std::string line = repeated(pattern, LINE_BYTES);
     // One untimed conversion checks that the line is what it claims to be.
     const std::string first = text_to_morse(line);
@@ -43,21 +51,42 @@ void convert(benchmark::State& state, std::string_view pattern, bool expect_mark
         return;
     }
     for (auto _ : state) {
+        if (memory == Memory::Fresh) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
         std::string morse = text_to_morse(line);
         benchmark::DoNotOptimize(morse.data());
         benchmark::ClobberMemory();
     }
+    // bytes_per_second counts in binary units (M is 2^20); MB_per_s is the
+    // decimal figure the target is set in.
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+    state.counters["MB_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * line.size()) / 1e6, benchmark::Counter::kIsRate);
     state.counters["morse_bytes_per_line_byte"] =
         static_cast<double>(first.size()) / static_cast<double>(line.size());
 }
 
-void BM_TextToMorse_Accepted1MiB(benchmark::State& state) { convert(state, ACCEPTED, false); }
-void BM_TextToMorse_Refused1MiB(benchmark::State& state) { convert(state, REFUSED, true); }
+void BM_TextToMorse_Accepted1MiB(benchmark::State& state) {
+    convert(state, ACCEPTED, false, Memory::Reused);
+}
+void BM_TextToMorse_Refused1MiB(benchmark::State& state) {
+    convert(state, REFUSED, true, Memory::Reused);
+}
+void BM_TextToMorse_Accepted1MiB_FreshMemory(benchmark::State& state) {
+    convert(state, ACCEPTED, false, Memory::Fresh);
+}
+void BM_TextToMorse_Refused1MiB_FreshMemory(benchmark::State& state) {
+    convert(state, REFUSED, true, Memory::Fresh);
+}
 
 }  // namespace
 
 BENCHMARK(BM_TextToMorse_Accepted1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextToMorse_Refused1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextToMorse_Accepted1MiB_FreshMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextToMorse_Refused1MiB_FreshMemory)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
