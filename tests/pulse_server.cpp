@@ -325,13 +325,18 @@ bool Recording::wait_steady(std::chrono::milliseconds span, std::chrono::millise
     return false;
 }
 
-std::vector<int16_t> Recording::stop() {
-    stop_process(pid_);
-    pid_ = -1;
+std::vector<int16_t> Recording::contents() const {
+    // parec may be part-way through writing a sample; that half is left out.
     const std::string bytes = read_text(file_);
     std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
     return samples;
+}
+
+std::vector<int16_t> Recording::stop() {
+    stop_process(pid_);
+    pid_ = -1;
+    return contents();
 }
 
 std::string Recording::errors() const { return read_text(error_file_); }

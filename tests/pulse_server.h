@@ -73,6 +73,9 @@ public:
     // false if that has not happened within `limit`.
     bool wait_steady(std::chrono::milliseconds span, std::chrono::milliseconds limit) const;
 
+    // Everything recorded so far, while parec goes on.
+    std::vector<int16_t> contents() const;
+
     // Stops parec and returns everything it recorded.
     std::vector<int16_t> stop();
 

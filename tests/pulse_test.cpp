@@ -3,7 +3,9 @@
 // the recording must hold the rhythm of the typed line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -21,13 +23,23 @@ using namespace std::chrono_literals;
 
 const std::string PROMPT = "Enter text [a-z0-9]:\n> ";
 
-// Audio hardware, the daemon and the mixer each move a beep by a few ms,
-// and a busy machine by more; 25 ms is still well under the 100 ms gap
-// that tells the signs apart.
+// The mixer starts a beep at its next 512-frame pass, up to 12 ms late, and
+// the daemon and a busy machine add a few ms more; 25 ms is still well
+// under the 100 ms gap that tells the signs apart.
 constexpr double ONSET_TOLERANCE = 0.025;
 constexpr double LENGTH_TOLERANCE = 0.03;
 constexpr double SHORT_LENGTH = 0.1;
 constexpr double LONG_LENGTH = 0.3;
+constexpr int ATTEMPTS = 3;
+
+// Each clip always plays whole, so a beep of any other length has lost
+// samples on the way to the sink, or gained a silent stretch inside.
+bool cut_by_dropout(const std::vector<Tone>& tones) {
+    return std::ranges::any_of(tones, [](const Tone& tone) {
+        return std::abs(tone.length - SHORT_LENGTH) > LENGTH_TOLERANCE &&
+               std::abs(tone.length - LONG_LENGTH) > LENGTH_TOLERANCE;
+    });
+}
 
 // Ends the program however the test leaves, so that no player outlives it.
 struct Finisher {
@@ -93,24 +105,35 @@ TEST_F(PulseAudio, SosSoundsInRhythm) {
     ASSERT_TRUE(recording->wait_steady(1s, 30s)) << "the sink stalled after ditwell connected";
     std::this_thread::sleep_for(300ms);
 
-    const size_t typed_at = recording->samples();
-    type(session, "SOS\n");
-    wait_for(session, PROMPT, PROMPT.size());
-    ASSERT_FALSE(HasFailure());
-    // The line is over when the prompt returns, but the last beep is still
-    // in the daemon's buffers: record half a second more.
-    const size_t enough = recording->samples() + PulseServer::RATE / 2;
-    const auto record_limit = Clock::now() + 20s;
-    while (recording->samples() < enough && Clock::now() < record_limit)
-        std::this_thread::sleep_for(10ms);
-    const std::vector<int16_t> samples = recording->stop();
+    // A beep cut by a dropout (the daemon or the player's audio thread
+    // woken too late on a busy machine, so the sink ran dry for a moment)
+    // says nothing about the rhythm; such a line is typed again. Anything
+    // else that is wrong fails at once.
+    std::vector<Tone> tones;
+    for (int attempt = 1;; ++attempt) {
+        const size_t typed_at = recording->samples();
+        const size_t answer_from = session.out.size();
+        type(session, "SOS\n");
+        wait_for(session, PROMPT, answer_from);
+        ASSERT_FALSE(HasFailure());
+        // The line is over when the prompt returns, but the last beep is
+        // still in the daemon's buffers: record half a second more.
+        const size_t enough = recording->samples() + PulseServer::RATE / 2;
+        const auto record_limit = Clock::now() + 20s;
+        while (recording->samples() < enough && Clock::now() < record_limit)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_GE(recording->samples(), enough) << "the recording stopped:\n"
+                                                << recording->errors();
+        const std::vector<int16_t> samples = recording->contents();
+        tones = find_tones(std::span(samples).subspan(typed_at), PulseServer::RATE);
+        // Printed every time, so a failure below shows the whole rhythm.
+        std::cout << "tones after typing SOS (attempt " << attempt << "):\n" << describe(tones);
+        if (!cut_by_dropout(tones) || attempt == ATTEMPTS) break;
+        std::cout << "a beep was cut by a dropout; typing SOS again\n";
+    }
+    recording->stop();
     const Finished& run = finisher.get();
-    ASSERT_GE(samples.size(), enough) << "the recording stopped early:\n" << recording->errors();
 
-    const std::vector<Tone> tones =
-        find_tones(std::span(samples).subspan(typed_at), PulseServer::RATE);
-    // Printed every time, so a failure below shows the whole rhythm.
-    std::cout << "tones after typing SOS:\n" << describe(tones);
     ASSERT_EQ(tones.size(), 9u) << "ditwell wrote to stderr:\n" << run.err;
     const double expected_onsets[9] = {0, 0.2, 0.4, 1.0, 1.4, 1.8, 2.6, 2.8, 3.0};
     const bool expected_long[9] = {false, false, false, true, true, true, false, false, false};

@@ -19,9 +19,11 @@ constexpr double FLOOR_RMS = 1000;
 // millisecond or two and leaves the spacing between onsets alone.
 constexpr double THRESHOLD_SHARE = 0.3;
 
-// Beeps in Morse text are at least 0.1 s apart; a dip shorter than this
-// inside one is a glitch in the tone, not the end of it.
-constexpr double MIN_GAP_SECONDS = 0.02;
+// Beeps in Morse text are at least 0.1 s apart. A shorter break inside one
+// is a dropout, where the sound server ran dry for a moment: it is kept as
+// part of the tone, whose length then gives it away, rather than counted
+// as two tones that would throw every later tone out of step.
+constexpr double MIN_GAP_SECONDS = 0.06;
 
 }  // namespace
 

@@ -14,8 +14,9 @@ struct Tone {
 
 // Reads mono signed 16-bit samples at `rate` frames per second. A tone is a
 // stretch whose short-window loudness stays above a fraction of the loudest
-// part of the recording, set apart from its neighbours by at least a short
-// quiet gap. A recording with nothing louder than faint noise has no tones.
+// part of the recording, set apart from its neighbours by a quiet gap of at
+// least 60 ms; shorter breaks count as part of the tone. A recording with
+// nothing louder than faint noise has no tones.
 std::vector<Tone> find_tones(std::span<const int16_t> samples, int rate);
 
 // One line per tone: onset relative to the first tone, and length, in ms.
