@@ -10,9 +10,11 @@
 // Counters, in ms: max_error and mean_error are the largest and the average
 // distance of an onset from its place; last_drift is how far the last
 // onset has moved, signed (late is positive), which shows whether small
-// delays add up over the line.
+// delays add up over the line. cut_beeps counts beeps whose length is
+// neither a dot's nor a dash's: the sink ran dry inside them (a dropout).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -133,7 +135,13 @@ void play_line(benchmark::State& state, const std::string& line) {
         total += error;
     }
     const double drift = tones.back().onset - tones.front().onset - ideal.onsets.back();
+    // Each clip plays whole; 30 ms off both lengths means samples were lost
+    // or a silent stretch got in.
+    const auto cut = std::ranges::count_if(tones, [](const Tone& tone) {
+        return std::abs(tone.length - 0.1) > 0.03 && std::abs(tone.length - 0.3) > 0.03;
+    });
     state.counters["signs"] = static_cast<double>(ideal.signs);
+    state.counters["cut_beeps"] = static_cast<double>(cut);
     state.counters["beeps"] = static_cast<double>(tones.size());
     state.counters["max_error_ms"] = worst * 1000;
     state.counters["mean_error_ms"] = total / static_cast<double>(tones.size()) * 1000;
