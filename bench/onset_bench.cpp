@@ -10,7 +10,9 @@
 // Counters, in ms: max_error and mean_error are the largest and the average
 // distance of an onset from its place; last_drift is how far the last
 // onset has moved, signed (late is positive), which shows whether small
-// delays add up over the line. cut_beeps counts beeps whose length is
+// delays add up over the line. line_over_ideal is how much longer than the
+// sum of its waits the line took at the console, by the program's own clock.
+// cut_beeps counts beeps whose length is
 // neither a dot's nor a dash's: the sink ran dry inside them (a dropout).
 #include <benchmark/benchmark.h>
 
@@ -36,6 +38,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view PROMPT = "Enter text [a-z0-9]:\n> ";
 constexpr std::string_view HEADING = "Morse code: ";
+const std::string RULE = std::string(56, '-') + "\n";
 constexpr std::string_view DOT = "\u2022";
 constexpr char LINE[] = "the quick brown fox jumps 1";
 
@@ -44,6 +47,7 @@ bool any_failed = false;
 struct Schedule {
     std::vector<double> onsets;  // seconds after the first sign
     size_t signs = 0;
+    double length = 0;  // seconds, the last sign's wait included
 };
 
 // Where each beep belongs: 0.2 s after a dot, 0.4 s after any other sign.
@@ -63,6 +67,7 @@ Schedule schedule(std::string_view morse) {
         do ++i;
         while (i < morse.size() && (static_cast<unsigned char>(morse[i]) & 0xC0) == 0x80);
     }
+    s.length = at;
     return s;
 }
 
@@ -105,10 +110,12 @@ void play_line(benchmark::State& state, const std::string& line) {
     }
 
     size_t typed_at = 0;
+    Clock::duration console_length{};
     for (auto _ : state) {
         typed_at = recording.samples();
         type(session, line + "\n");
-        wait_for(session, PROMPT, PROMPT.size(), 120s);
+        const Clock::time_point shown = wait_for(session, RULE, 0, 120s);
+        console_length = wait_for(session, PROMPT, PROMPT.size(), 120s) - shown;
     }
     // Half a second more, for the last beep still in the daemon's buffers.
     const size_t enough = recording.samples() + PulseServer::RATE / 2;
@@ -146,6 +153,10 @@ void play_line(benchmark::State& state, const std::string& line) {
     state.counters["max_error_ms"] = worst * 1000;
     state.counters["mean_error_ms"] = total / static_cast<double>(tones.size()) * 1000;
     state.counters["last_drift_ms"] = drift * 1000;
+    // The program's own clock: from the rule to the next prompt at the
+    // console, against the sum of the waits.
+    state.counters["line_over_ideal_ms"] =
+        (std::chrono::duration<double>(console_length).count() - ideal.length) * 1000;
 }
 
 void BM_Onsets(benchmark::State& state, const std::string& line) {
