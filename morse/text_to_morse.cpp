@@ -35,7 +35,11 @@ constexpr int32_t PIECE_BYTES = 1 << 16;
 }  // namespace
 
 std::string text_to_morse(std::string_view text) {
+    // Room for a typical line's Morse text from the start (a marker and its
+    // blank take four bytes, most codes more), so that a long line does not
+    // copy its output over and over as it grows.
     std::string morse;
+    morse.reserve(text.size() * 4);
     const icu::Locale& root = icu::Locale::getRoot();  // locale-free mapping
     size_t done = 0;
     while (done < text.size()) {
@@ -50,9 +54,11 @@ std::string text_to_morse(std::string_view text) {
         icu::UnicodeString piece = icu::UnicodeString::fromUTF8(
             icu::StringPiece(text.data() + done, length));
         piece.toLower(root);
-        for (int32_t i = 0; i < piece.length();) {
-            const UChar32 c = piece.char32At(i);
-            i += U16_LENGTH(c);
+        const UChar* units = piece.getBuffer();
+        const int32_t count = piece.length();
+        for (int32_t i = 0; i < count;) {
+            UChar32 c;
+            U16_NEXT(units, i, count, c);
             if (!morse.empty()) morse += ' ';
             morse += code_for(c);
         }
