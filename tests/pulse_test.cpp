@@ -147,3 +147,27 @@ TEST_F(PulseAudio, SosSoundsInRhythm) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a real sound server behind SDL, Ctrl+C must still end the program
+// while it plays, not be taken by the audio libraries.
+TEST_F(PulseAudio, CtrlCEndsPlaybackAtOnce) {
+    std::vector<std::string> env = server->client_env();
+    env.push_back("SDL_AUDIODRIVER=pulseaudio");
+    workdir = make_workdir();
+    Session session = start_ditwell(workdir, true, env);
+    wait_for(session, "> ");
+    type(session, "SOS\n");  // 3.2 s of sound
+    const std::string rule = std::string(56, '-') + "\r\n";
+    wait_for(session, rule);
+    std::this_thread::sleep_for(300ms);
+    const Clock::time_point pressed = Clock::now();
+    type(session, "\x03");
+    const Finished run = finish(session);
+    EXPECT_LT(Clock::now() - pressed, 1s) << "the rest of the line was played out first";
+    EXPECT_EQ(run.exit_code, 130);
+    EXPECT_TRUE(run.out.ends_with(rule + "^C\r\nditwell: interrupted\r\n")) << run.out;
+}
+
+}  // namespace
