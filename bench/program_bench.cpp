@@ -351,21 +351,28 @@ double startup_only_ms(benchmark::State& state) {
     return mean(ms);
 }
 
+// Mean milliseconds from launch to exit over the benchmark's iterations, each
+// run fed `feed` and expected to refuse `refusals` lines; -1 (and the
+// benchmark marked failed) when a run goes wrong.
+double mean_refusing_run_ms(benchmark::State& state, const Feed& feed, size_t refusals) {
+    std::vector<double> run_ms;
+    for (auto _ : state) {
+        const Run run = run_ditwell(feed, {});
+        if (failed(state, run) || !all_refused(state, run, refusals)) return -1;
+        state.SetIterationTime(run.seconds());
+        run_ms.push_back(run.seconds() * 1e3);
+    }
+    return mean(run_ms);
+}
+
 // Lines per second from launch to exit, start-up included. Start-up alone is
 // timed as well, so the share it takes and the rate without it can be told
 // apart.
 void BM_RefusedLines100k(benchmark::State& state) {
     const double startup = startup_only_ms(state);
     if (startup < 0) return;
-    const Feed feed = refused_lines();
-    std::vector<double> run_ms;
-    for (auto _ : state) {
-        const Run run = run_ditwell(feed, {});
-        if (failed(state, run) || !all_refused(state, run, REFUSED_LINES)) return;
-        state.SetIterationTime(run.seconds());
-        run_ms.push_back(run.seconds() * 1e3);
-    }
-    const double whole = mean(run_ms);
+    const double whole = mean_refusing_run_ms(state, refused_lines(), REFUSED_LINES);
+    if (whole < 0) return;
     state.counters["lines_per_s"] = REFUSED_LINES / (whole / 1e3);
     state.counters["startup_ms"] = startup;
     state.counters["startup_share_pct"] = 100 * startup / whole;
@@ -420,14 +427,9 @@ void BM_RefusedLine1MiB(benchmark::State& state) {
     const double startup = startup_only_ms(state);
     if (startup < 0) return;
     const Feed feed = refused_line_1mib();
-    std::vector<double> run_ms;
-    for (auto _ : state) {
-        const Run run = run_ditwell(feed, {});
-        if (failed(state, run) || !all_refused(state, run, 1)) return;
-        state.SetIterationTime(run.seconds());
-        run_ms.push_back(run.seconds() * 1e3);
-    }
-    const double line_ms = mean(run_ms) - startup;
+    const double whole = mean_refusing_run_ms(state, feed, 1);
+    if (whole < 0) return;
+    const double line_ms = whole - startup;
     state.counters["startup_ms"] = startup;
     state.counters["line_ms_after_startup"] = line_ms;
     state.counters["MB_per_s_after_startup"] = static_cast<double>(feed.size()) / 1e6 / (line_ms / 1e3);
