@@ -9,6 +9,7 @@
 void load_beeps();
 
 // Plays Morse text sign by sign: a short beep for a dot, a long beep for a
-// dash, and a fixed wait after every character. Returns when the last wait
-// is over.
+// dash. After a dot comes a wait of 0.2 s; after every other character (a
+// dash, the blank between codes, the word gap) one of 0.4 s. Returns when
+// the last wait is over.
 void play_morse(std::string_view converted_text);

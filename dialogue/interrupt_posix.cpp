@@ -1,13 +1,12 @@
-#include "dialogue/interrupt.h"
-
-#include <csignal>
-
-#ifdef _WIN32
-#include <windows.h>
-#include <io.h>
-#else
+#include <signal.h>
 #include <unistd.h>
-#endif
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "dialogue/interrupt.h"
+#include "util/fail.h"
 
 namespace {
 
@@ -16,13 +15,6 @@ namespace {
 constexpr char INTERRUPTED[] = "\nditwell: interrupted\n";
 constexpr int INTERRUPTED_STATUS = 128 + SIGINT;
 
-#ifdef _WIN32
-BOOL WINAPI on_interrupt(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    _write(2, INTERRUPTED, sizeof INTERRUPTED - 1);
-    ExitProcess(INTERRUPTED_STATUS);
-}
-#else
 void on_interrupt(int) {
     // The leading line break ends the "^C" the terminal echoed.
     const char* text = INTERRUPTED;
@@ -36,17 +28,13 @@ void on_interrupt(int) {
     }
     _exit(INTERRUPTED_STATUS);
 }
-#endif
 
 }  // namespace
 
 void end_on_interrupt() {
-#ifdef _WIN32
-    SetConsoleCtrlHandler(on_interrupt, TRUE);
-#else
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-#endif
+    if (sigaction(SIGINT, &action, nullptr) != 0)
+        fail(std::string("cannot take over Ctrl+C: ") + std::strerror(errno));
 }

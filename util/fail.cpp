@@ -1,4 +1,4 @@
-#include "dialogue/fail.h"
+#include "util/fail.h"
 
 #include <cstdio>
 #include <cstdlib>
