@@ -6,7 +6,7 @@
 # --benchmark_filter=Startup to run a part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install.sh test
+scripts/install.sh bench
 
 # Release, because the figures are meant to be what a user's build does;
 # warnings are errors here as in every other tree.

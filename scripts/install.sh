@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages ditwell needs, only those that are missing.
 #   scripts/install.sh build   to build and run the program
-#   scripts/install.sh test    also to test and benchmark it
+#   scripts/install.sh test    also to test it
+#   scripts/install.sh bench   also to benchmark it against a peer and plot
 #   scripts/install.sh clips   to regenerate the beeps in assets/fx
 set -euo pipefail
 
 build=(g++ make cmake pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
 # clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
-# gives the sound tests a real audio server with a null sink.
+# and PipeWire give the sound tests real audio servers with a null sink;
+# mingw-w64 and Wine build and run the Windows console code.
 test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
-      pulseaudio pulseaudio-utils)
+      pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
+      g++-mingw-w64-x86-64-posix wine64)
+# cw is a Morse tone synthesizer to measure against; gnuplot draws the plot.
+bench=("${test[@]}" cw gnuplot-nox)
 clips=(sox lame)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${test[@]}") ;;
+  bench) wanted=("${bench[@]}") ;;
   clips) wanted=("${clips[@]}") ;;
-  *) echo "usage: $0 [build|test|clips]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|test|bench|clips]" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
