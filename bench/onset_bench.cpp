@@ -28,7 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "ditwell_process.h"
+#include "dialogue_texts.h"
+#include "ditwell_launch.h"
 #include "pulse_server.h"
 #include "tone_onsets.h"
 
@@ -36,9 +37,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view PROMPT = "Enter text [a-z0-9]:\n> ";
-constexpr std::string_view HEADING = "Morse code: ";
-const std::string RULE = std::string(56, '-') + "\n";
 constexpr std::string_view DOT = "\u2022";
 constexpr char LINE[] = "the quick brown fox jumps 1";
 
@@ -97,25 +95,24 @@ void play_line(benchmark::State& state, const std::string& line) {
     if (!recording.wait_steady(500ms, 20s)) return fail(state, "the null sink never started mixing");
     std::vector<std::string> env = server.client_env();
     env.push_back("SDL_AUDIODRIVER=pulseaudio");
-    const std::filesystem::path workdir = make_workdir();
-    Session session = start_ditwell(workdir, false, env);
-    wait_for(session, PROMPT);
-    if (session.out.find(PROMPT) == std::string::npos) {
-        finish(session);
+    const TempFolder workdir = make_ditwell_workdir();
+    Child session = spawn(ditwell_launch(workdir, false, env));
+    if (read_until(session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen)
         return fail(state, "no prompt: " + session.err);
-    }
-    if (!wait_until_playing(server, recording, session.pid)) {
-        finish(session);
+    if (!wait_until_playing(server, recording, session.pid))
         return fail(state, "ditwell's stream never played steadily");
-    }
 
     size_t typed_at = 0;
     Clock::duration console_length{};
     for (auto _ : state) {
         typed_at = recording.samples();
-        type(session, line + "\n");
-        const Clock::time_point shown = wait_for(session, RULE, 0, 120s);
-        console_length = wait_for(session, PROMPT, PROMPT.size(), 120s) - shown;
+        write_all(session, line + "\n", Clock::now() + 20s);
+        if (read_until(session, RULE, 0, Clock::now() + 120s) != Awaited::seen)
+            return fail(state, "no Morse code shown: " + session.err);
+        const Clock::time_point rule_seen = Clock::now();
+        if (read_until(session, PROMPT, PROMPT.size(), Clock::now() + 120s) != Awaited::seen)
+            return fail(state, "no prompt after the line: " + session.err);
+        console_length = Clock::now() - rule_seen;
     }
     // Half a second more, for the last beep still in the daemon's buffers.
     const size_t enough = recording.samples() + PulseServer::RATE / 2;
@@ -123,13 +120,13 @@ void play_line(benchmark::State& state, const std::string& line) {
     while (recording.samples() < enough && Clock::now() < record_limit)
         std::this_thread::sleep_for(10ms);
     const std::vector<int16_t> samples = recording.stop();
-    const Finished run = finish(session);
-    std::filesystem::remove_all(workdir);
+    finish_child(session, Clock::now() + 60s);
 
-    const size_t heading = run.out.find(HEADING);
-    if (heading == std::string::npos) return fail(state, "no Morse code shown: " + run.err);
+    const std::string& out = session.out;
+    const size_t heading = out.find(HEADING);
+    if (heading == std::string::npos) return fail(state, "no Morse code shown: " + session.err);
     const size_t from = heading + HEADING.size();
-    const Schedule ideal = schedule(std::string_view(run.out).substr(from, run.out.find('\n', from) - from));
+    const Schedule ideal = schedule(std::string_view(out).substr(from, out.find('\n', from) - from));
     const std::vector<Tone> tones = find_tones(std::span(samples).subspan(typed_at), PulseServer::RATE);
     if (tones.size() != ideal.onsets.size())
         return fail(state, "found " + std::to_string(tones.size()) + " beeps, not " +

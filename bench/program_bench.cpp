@@ -10,35 +10,20 @@
 // waiting; a real device mixes at the same pace.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <exception>
 #include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dialogue_texts.h"
+#include "ditwell_launch.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
-
-// A child that ends while we still write to it must show up as a failed run,
-// not as a dead benchmark.
-const bool sigpipe_ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-
-constexpr std::string_view PROMPT_START = "Enter text";
-constexpr std::string_view END_OF_INPUT = "ditwell: end of input";
-constexpr std::string_view REFUSAL = "Text contains chars that are not defined in the morse book.";
 
 // What the child reads: `body_bytes` of `pattern` over and over, then
 // `tail`. It is handed out in pieces of a 64 KiB block, so that even large
@@ -87,147 +72,76 @@ struct Run {
     size_t out_bytes = 0;
     size_t out_lines = 0;
     std::string err;
-    int status = 0;
-    rusage usage{};
+    Exit exit;
 
-    double cpu_seconds() const {
-        const auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-        return s(usage.ru_utime) + s(usage.ru_stime);
-    }
-    double peak_rss_mib() const { return usage.ru_maxrss / 1024.0; }  // ru_maxrss is in KiB
+    double cpu_seconds() const { return exit.cpu_seconds(); }
+    double peak_rss_mib() const { return exit.peak_rss_mib(); }
     double seconds() const { return Seconds(reaped - launched).count(); }
     double seconds_to_prompt() const { return Seconds(prompt_seen - launched).count(); }
 };
 
 constexpr size_t HEAD_BYTES = size_t{1} << 16;
 
-pid_t spawn(const std::vector<const char*>& command, const char* workdir, int in, int out,
-            int err) {
-    std::vector<char*> argv;
-    for (const char* arg : command) argv.push_back(const_cast<char*>(arg));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    // Only async-signal-safe calls from here to execve.
-    if (in >= 0) dup2(in, STDIN_FILENO);
-    if (out >= 0) dup2(out, STDOUT_FILENO);
-    if (err >= 0) dup2(err, STDERR_FILENO);
-    if (workdir != nullptr && chdir(workdir) != 0) _exit(126);
-    // A fixed environment, so the figures do not depend on who runs them.
-    char path[] = "PATH=/usr/local/bin:/usr/bin:/bin";
-    char term[] = "TERM=dumb";
-    char audio[] = "SDL_AUDIODRIVER=dummy";
-    char locale[] = "LC_ALL=C";
-    char* envp[] = {path, term, audio, locale, nullptr};
-    execve(argv[0], argv.data(), envp);
-    _exit(127);
-}
-
-// Appends what `fd` has; returns false at its end.
-bool drain(int fd, Run& run, bool is_output) {
-    char chunk[1 << 16];
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0) return errno == EINTR || errno == EAGAIN;
-    if (got == 0) return false;
-    const std::string_view piece(chunk, static_cast<size_t>(got));
-    if (!is_output) {
-        run.err.append(piece);
-        return true;
-    }
+// Counts what the child has written since the last call, and keeps the
+// head of it, so that large outputs never sit whole in this process.
+void take_output(Child& child, Run& run) {
+    const std::string_view piece = child.out;
     run.out_bytes += piece.size();
     run.out_lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
     if (run.out_head.size() < HEAD_BYTES)
         run.out_head.append(piece.substr(0, HEAD_BYTES - run.out_head.size()));
-    if (!run.prompt_found && run.out_head.find(PROMPT_START) != std::string::npos) {
+    if (!run.prompt_found && run.out_head.find(PROMPT) != std::string::npos) {
         run.prompt_found = true;
         run.prompt_seen = Clock::now();
     }
-    return true;
+    child.out.clear();
 }
 
 // Runs the program once, start to end, and reaps it with its resource usage.
 Run run_ditwell(const Feed& feed, const Options& options) {
     Run run;
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-        run.error = std::string("pipe: ") + std::strerror(errno);
-        return run;
-    }
     run.launched = Clock::now();
-    const pid_t pid = spawn({DITWELL_BINARY}, DITWELL_WORKDIR, in[0], out[1], err[1]);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (pid < 0) {
-        run.error = std::string("fork: ") + std::strerror(errno);
-        for (int fd : {in[1], out[0], err[0]}) close(fd);
+    Child child;
+    try {
+        child = spawn(ditwell_launch(DITWELL_WORKDIR, false));
+    } catch (const std::exception& e) {
+        run.error = e.what();
         return run;
     }
-    fcntl(in[1], F_SETFL, O_NONBLOCK);
-    int input = in[1];
     size_t fed = 0;
-    bool out_open = true, err_open = true;
     const Clock::time_point give_up = run.launched + options.limit;
-    const auto close_input = [&] {
-        close(input);
-        input = -1;
-        run.input_closed = Clock::now();
-    };
 
-    while (out_open || err_open) {
+    while (child.output >= 0 || child.errors >= 0) {
         const Clock::time_point now = Clock::now();
         if (now >= give_up) break;
         // Feeding starts at once, or once the prompt has stood for the idle time.
-        bool may_feed = input >= 0;
+        bool may_feed = child.input >= 0;
         Clock::time_point feed_from = now;
         if (options.hold_until_prompt) {
             may_feed = may_feed && run.prompt_found;
             if (run.prompt_found) feed_from = run.prompt_seen + options.idle_at_prompt;
         }
         if (may_feed && now >= feed_from && fed == feed.size()) {
-            close_input();
+            close_input(child);
             may_feed = false;
         }
         const bool feeding = may_feed && now >= feed_from;
         auto wake = give_up;
         if (may_feed && !feeding) wake = std::min(wake, feed_from);
-        const int timeout_ms = static_cast<int>(
-            std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
-
-        pollfd watched[3] = {{feeding ? input : -1, POLLOUT, 0},
-                             {out_open ? out[0] : -1, POLLIN, 0},
-                             {err_open ? err[0] : -1, POLLIN, 0}};
-        const int ready = poll(watched, 3, std::max(timeout_ms, 0));
-        if (ready < 0 && errno != EINTR) {
-            run.error = std::string("poll: ") + std::strerror(errno);
-            break;
-        }
-        if (ready <= 0) continue;
-        if (watched[0].revents & (POLLERR | POLLHUP)) {
-            // The program stopped reading before the input ended.
-            close_input();
-        } else if (watched[0].revents & POLLOUT) {
-            const std::string_view piece = feed.from(fed);
-            const ssize_t put = write(input, piece.data(), piece.size());
-            if (put > 0) fed += static_cast<size_t>(put);
-            else if (errno != EINTR && errno != EAGAIN) close_input();
-        }
-        if (watched[1].revents) out_open = drain(out[0], run, true);
-        if (watched[2].revents) err_open = drain(err[0], run, false);
+        fed += pump(child, feeding ? feed.from(fed) : std::string_view(),
+                    std::chrono::ceil<std::chrono::milliseconds>(wake - now));
+        // Closed by us, or because the program stopped reading early.
+        if (child.input < 0 && run.input_closed == Clock::time_point()) run.input_closed = Clock::now();
+        take_output(child, run);
     }
-    if (out_open || err_open) {
-        if (run.error.empty()) run.error = "the program did not end in time; killed it";
-        kill(pid, SIGKILL);
-    }
-    if (input >= 0) close(input);
-    close(out[0]);
-    close(err[0]);
-    while (wait4(pid, &run.status, 0, &run.usage) < 0 && errno == EINTR) {
-    }
+    const bool ended = child.output < 0 && child.errors < 0;
+    if (!ended) run.error = "the program did not end in time; killed it";
+    run.err = child.err;
+    run.exit = ended ? reap(child) : stop(child, std::chrono::milliseconds(0));
     run.reaped = Clock::now();
     if (!run.error.empty()) return run;
-    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 1)
-        run.error = "the program did not end with status 1 (status " + std::to_string(run.status) + ")";
+    if (run.exit.exit_code != 1)
+        run.error = "the program did not end with status 1 (status " + std::to_string(run.exit.status) + ")";
     else if (run.err.find(END_OF_INPUT) == std::string::npos)
         run.error = "no \"ditwell: end of input\" on standard error: " + run.err;
     else if (!run.prompt_found)
@@ -237,19 +151,29 @@ Run run_ditwell(const Feed& feed, const Options& options) {
     return run;
 }
 
+// `command` with nothing to read and its output thrown away, in the
+// program's environment and folder.
+Launch quiet_launch(std::vector<std::string> command) {
+    Launch launch;
+    launch.argv = std::move(command);
+    launch.env = ditwell_environment();
+    launch.workdir = DITWELL_WORKDIR;
+    launch.input = launch.output = launch.errors = Stdio::null_device();
+    return launch;
+}
+
 // What a child forked from this process counts as its peak memory before it
 // runs a single instruction of its own: Linux carries the resident anonymous
 // memory of the forked copy into ru_maxrss across execve. Measured by running
 // /bin/true the same way, so a figure close to it would be this process's
 // doing, not the program's.
 double fork_floor_mib() {
-    const pid_t pid = spawn({"/bin/true"}, nullptr, -1, -1, -1);
-    if (pid < 0) return -1;
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    try {
+        Child child = spawn(quiet_launch({"/bin/true"}));
+        return reap(child).peak_rss_mib();
+    } catch (const std::exception&) {
+        return -1;
     }
-    return usage.ru_maxrss / 1024.0;
 }
 
 // True (and the benchmark marked failed) when the run went wrong.
@@ -284,20 +208,20 @@ void BM_StartupToPrompt(benchmark::State& state) {
 
 // Milliseconds from launch to exit of `command`, the mean of 20 runs after an
 // untimed one, with nothing to read and its output thrown away.
-double mean_launch_ms(const std::vector<const char*>& command) {
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+double mean_launch_ms(const std::vector<std::string>& command) {
+    const Launch launch = quiet_launch(command);
     std::vector<double> ms;
     for (int i = 0; i <= 20; ++i) {
         const Clock::time_point launched = Clock::now();
-        const pid_t pid = spawn(command, DITWELL_WORKDIR, null, null, null);
-        if (pid < 0) break;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        try {
+            Child child = spawn(launch);
+            reap(child);
+        } catch (const std::exception&) {
+            return -1;
         }
         if (i > 0) ms.push_back(Seconds(Clock::now() - launched).count() * 1e3);
     }
-    close(null);
-    return ms.empty() ? -1 : mean(ms);
+    return mean(ms);
 }
 
 // Where start-up goes, to set against the time to the first prompt: a bare
@@ -403,7 +327,7 @@ void peak_memory(benchmark::State& state, const Feed& feed, std::string_view exp
 // A short session as typed: one word that sounds (about 3 s of beeps) and one
 // line with a character outside the book.
 void BM_PeakMemory_ShortSession(benchmark::State& state) {
-    peak_memory(state, Feed::just("sos\nHi there!\n"), "Morse code: \u2022\u2022\u2022 --- \u2022\u2022\u2022", 0);
+    peak_memory(state, Feed::just("sos\nHi there!\n"), shown("\u2022\u2022\u2022 --- \u2022\u2022\u2022"), 0);
 }
 
 void BM_PeakMemory_RefusedLines100k(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_texts.h"
 #include "ditwell_process.h"
 
 namespace fs = std::filesystem;
@@ -88,15 +89,14 @@ struct Pace {
 TEST(Pacing, EachLineTakesItsWaits) {
     const Pace paces[] = {{"", 0.0},  {" ", 0.4},   {"e", 0.2},   {"t", 0.4},
                           {"Hi", 1.6}, {"SOS", 3.2}, {"a b", 2.8}, {"e ", 1.0}};
-    const std::string rule = std::string(56, '-') + "\n";
     Session session = start_ditwell(make_workdir(), false);
-    wait_for(session, "> ");
+    wait_for(session, PROMPT);
     for (const Pace& pace : paces) {
         const size_t seen = session.out.size();
         type(session, std::string(pace.typed) + "\n");
-        const Clock::time_point shown = wait_for(session, rule, seen);
-        const Clock::time_point prompted = wait_for(session, "> ", session.out.find(rule, seen));
-        const double took = std::chrono::duration<double>(prompted - shown).count();
+        const Clock::time_point rule_seen = wait_for(session, RULE, seen);
+        const Clock::time_point prompted = wait_for(session, PROMPT, session.out.find(RULE, seen));
+        const double took = std::chrono::duration<double>(prompted - rule_seen).count();
         EXPECT_GE(took, pace.seconds - 0.015) << '"' << pace.typed << '"';
         EXPECT_LE(took, pace.seconds + 0.15) << '"' << pace.typed << '"';
     }

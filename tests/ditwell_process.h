@@ -1,8 +1,7 @@
 // Runs the built program as a user would: through pipes, or on a terminal,
-// in a working directory of the test's making.
+// in a working directory of the test's making. The GoogleTest side of the
+// harness (tests/harness/process.h): what goes wrong there fails the test.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,9 +9,12 @@
 #include <string_view>
 #include <vector>
 
-using Clock = std::chrono::steady_clock;
+#include "ditwell_launch.h"
+#include "process.h"
 
-// A fresh working directory holding assets/fx with both clips.
+// A fresh working directory holding assets/fx with both clips. It is removed
+// when the test that made it ends (one made outside a test, when the test
+// program ends).
 std::filesystem::path make_workdir();
 
 // How a run ended and what it wrote.
@@ -29,18 +31,19 @@ struct Finished {
 Finished run_ditwell(const std::filesystem::path& workdir, std::string_view input,
                      const std::vector<std::string>& env = {});
 
-// A running program that a test types into and watches.
-struct Session {
-    pid_t pid = -1;
-    int input = -1;   // the terminal's master side when on a terminal
-    int output = -1;  // standard output (or the terminal)
-    int errors = -1;  // standard error; -1 on a terminal
-    std::string out;  // everything read from `output` so far
-    std::string err;
-};
+// A running program that a test types into and watches: its pid, input,
+// output and errors (-1 on a terminal), and in `out` and `err` what it has
+// written so far. It is stopped if it still runs when this goes away.
+using Session = Child;
 
 Session start_ditwell(const std::filesystem::path& workdir, bool on_terminal,
                       const std::vector<std::string>& env = {});
+
+// The same for any program, started as `launch` says: for instance
+// ditwell_launch(...) with another argv, more descriptors or a terminal of
+// another size.
+Session start_program(const Launch& launch);
+Finished run_program(const Launch& launch, std::string_view input);
 
 void type(Session& session, std::string_view text);
 

@@ -4,16 +4,10 @@
 
 #include <string>
 
+#include "dialogue_texts.h"
 #include "ditwell_process.h"
 
 namespace {
-
-const std::string PROMPT = "Enter text [a-z0-9]:\n> ";
-const std::string RULE = std::string(56, '-') + "\n";
-const std::string REFUSAL = "Text contains chars that are not defined in the morse book.\n";
-const std::string END_OF_INPUT = "ditwell: end of input\n";
-
-std::string shown(const std::string& morse) { return "Morse code: " + morse + "\n" + RULE; }
 
 TEST(Dialogue, AcceptsAndRefusesLinesInTurn) {
     const Finished run = run_ditwell(make_workdir(), "Hi\nhello!\n\nSOS\na\tb\n");
@@ -95,19 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
 // feed into CR LF; the rest must be the program's bytes exactly.
 TEST(Terminal, ShowsTheDialogueExactly) {
     Session session = start_ditwell(make_workdir(), true);
-    wait_for(session, "> ");
+    wait_for(session, on_terminal(PROMPT));
     for (const char* line : {"Hi\n", "Hi!\n"}) {
         const size_t seen = session.out.size();
         type(session, line);
-        wait_for(session, "\r\n> ", seen);  // the next prompt
+        wait_for(session, on_terminal(PROMPT), seen);  // the next prompt
     }
     type(session, "\x04");  // Ctrl+D on an empty line: end of input
     const Finished run = finish(session);
-    const std::string prompt = "Enter text [a-z0-9]:\r\n> ";
-    EXPECT_EQ(run.out, prompt + "Hi\r\n" + "Morse code: •••• ••\r\n" + std::string(56, '-') +
-                           "\r\n" + prompt + "Hi!\r\n" +
-                           "Text contains chars that are not defined in the morse book.\r\n" +
-                           prompt + "\r\nditwell: end of input\r\n");
+    // What was typed is echoed; the diagnostic starts a line of its own.
+    EXPECT_EQ(run.out, on_terminal(PROMPT + "Hi\n" + shown("•••• ••") + PROMPT + "Hi!\n" + REFUSAL +
+                                   PROMPT + "\n" + END_OF_INPUT));
     EXPECT_EQ(run.exit_code, 1);
 }
 

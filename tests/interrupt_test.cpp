@@ -8,26 +8,29 @@
 #include <string>
 #include <thread>
 
+#include "dialogue_texts.h"
 #include "ditwell_process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string RULE_ON_TERMINAL = std::string(56, '-') + "\r\n";
+const std::string RULE_ON_TERMINAL = on_terminal(RULE);
+// The terminal echoes Ctrl+C as ^C; the program starts a line of its own.
+const std::string INTERRUPTED_ON_TERMINAL = "^C" + on_terminal("\n" + INTERRUPTED);
 
 TEST(Interrupt, AtThePromptOnATerminal) {
     Session session = start_ditwell(make_workdir(), true);
-    wait_for(session, "> ");
+    wait_for(session, on_terminal(PROMPT));
     type(session, "\x03");
     const Finished run = finish(session);
     EXPECT_EQ(run.exit_code, 130);
-    EXPECT_EQ(run.out, "Enter text [a-z0-9]:\r\n> ^C\r\nditwell: interrupted\r\n");
+    EXPECT_EQ(run.out, on_terminal(PROMPT) + INTERRUPTED_ON_TERMINAL);
 }
 
 TEST(Interrupt, DuringPlaybackOnATerminal) {
     Session session = start_ditwell(make_workdir(), true);
-    wait_for(session, "> ");
+    wait_for(session, on_terminal(PROMPT));
     type(session, "SOS\n");  // 3.2 s of sound
     wait_for(session, RULE_ON_TERMINAL);
     std::this_thread::sleep_for(300ms);
@@ -37,18 +40,18 @@ TEST(Interrupt, DuringPlaybackOnATerminal) {
     const auto took = Clock::now() - pressed;
     EXPECT_EQ(run.exit_code, 130);
     EXPECT_LT(took, 1s) << "the rest of the line was played out first";
-    EXPECT_TRUE(run.out.ends_with(RULE_ON_TERMINAL + "^C\r\nditwell: interrupted\r\n")) << run.out;
+    EXPECT_TRUE(run.out.ends_with(RULE_ON_TERMINAL + INTERRUPTED_ON_TERMINAL)) << run.out;
 }
 
 // Through pipes there is no terminal to echo ^C, so no line break is owed.
 TEST(Interrupt, SignalThroughPipes) {
     Session session = start_ditwell(make_workdir(), false);
-    wait_for(session, "> ");
+    wait_for(session, PROMPT);
     kill(session.pid, SIGINT);
     const Finished run = finish(session);
     EXPECT_EQ(run.exit_code, 130);
-    EXPECT_EQ(run.err, "ditwell: interrupted\n");
-    EXPECT_EQ(run.out, "Enter text [a-z0-9]:\n> ");
+    EXPECT_EQ(run.err, INTERRUPTED);
+    EXPECT_EQ(run.out, PROMPT);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "dialogue_texts.h"
 #include "ditwell_process.h"
 #include "pulse_server.h"
 #include "tone_onsets.h"
@@ -20,8 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string PROMPT = "Enter text [a-z0-9]:\n> ";
 
 // The mixer starts a beep at its next 512-frame pass, up to 12 ms late, and
 // the daemon and a busy machine add a few ms more; 25 ms is still well
@@ -157,9 +156,9 @@ TEST_F(PulseAudio, CtrlCEndsPlaybackAtOnce) {
     env.push_back("SDL_AUDIODRIVER=pulseaudio");
     workdir = make_workdir();
     Session session = start_ditwell(workdir, true, env);
-    wait_for(session, "> ");
+    wait_for(session, on_terminal(PROMPT));
     type(session, "SOS\n");  // 3.2 s of sound
-    const std::string rule = std::string(56, '-') + "\r\n";
+    const std::string rule = on_terminal(RULE);
     wait_for(session, rule);
     std::this_thread::sleep_for(300ms);
     const Clock::time_point pressed = Clock::now();
@@ -167,7 +166,7 @@ TEST_F(PulseAudio, CtrlCEndsPlaybackAtOnce) {
     const Finished run = finish(session);
     EXPECT_LT(Clock::now() - pressed, 1s) << "the rest of the line was played out first";
     EXPECT_EQ(run.exit_code, 130);
-    EXPECT_TRUE(run.out.ends_with(rule + "^C\r\nditwell: interrupted\r\n")) << run.out;
+    EXPECT_TRUE(run.out.ends_with(rule + "^C" + on_terminal("\n" + INTERRUPTED))) << run.out;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
+#include "temp_folder.h"
+
 class PulseServer {
 public:
     // Rate of the null sink, and of recordings of it. It is the rate ditwell
@@ -46,11 +49,11 @@ public:
     // The command line the daemon was started with, for reports.
     const std::vector<std::string>& command() const { return command_; }
 
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
 
 private:
-    std::filesystem::path folder_;
-    pid_t pid_ = -1;
+    TempFolder folder_;  // declared first, so it goes after the daemon
+    Child daemon_;
     std::vector<std::string> command_;
     std::vector<std::string> client_env_;
 };
@@ -85,5 +88,5 @@ public:
 private:
     std::filesystem::path file_;
     std::filesystem::path error_file_;
-    pid_t pid_ = -1;
+    Child parec_;
 };

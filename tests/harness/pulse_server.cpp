@@ -1,16 +1,9 @@
 #include "pulse_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -19,7 +12,6 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -49,61 +41,21 @@ fs::path find_program(const std::string& name) {
                              "pulseaudio-utils provide the daemon, pactl and parec)");
 }
 
-std::vector<char*> c_strings(const std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
+// The daemon and its tools: no input, the default SIGPIPE they expect, and
+// SIGTERM if this process dies first, so that a crashed or killed test run
+// does not leave a daemon behind that never exits on its own.
+Launch tool_launch(std::vector<std::string> argv, std::vector<std::string> env) {
+    Launch launch;
+    launch.argv = std::move(argv);
+    launch.env = std::move(env);
+    launch.input = Stdio::null_device();
+    launch.die_with_parent = true;
+    launch.default_sigpipe = true;
+    return launch;
 }
 
-// Starts `argv` with exactly `env`, standard input from /dev/null and its
-// output into the given descriptors. The child is sent SIGTERM if this
-// process dies first, so that a crashed or killed test run does not leave a
-// daemon behind that never exits on its own.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            int out_fd, int err_fd) {
-    const std::vector<char*> args = c_strings(argv);
-    const std::vector<char*> envp = c_strings(env);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(125);
-        // The test ignores SIGPIPE for its own sake; the tools expect the default.
-        signal(SIGPIPE, SIG_DFL);
-        const int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, 0);
-        dup2(out_fd, 1);
-        dup2(err_fd, 2);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int open_output(const fs::path& file) {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot create " + file.string());
-    return fd;
-}
-
-// Ends a child that this process started, by its id: politely first, so
-// parec can write out what it holds, then for good.
-void stop_process(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    const auto give_up = SteadyClock::now() + 5s;
-    int status = 0;
-    while (SteadyClock::now() < give_up) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) return;
-        std::this_thread::sleep_for(10ms);
-    }
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
+// Ends a tool politely first, so parec can write out what it holds.
+constexpr auto GRACE = 5s;
 
 std::string tail(const std::string& text, size_t size = 6000) {
     return text.size() <= size ? text : "...\n" + text.substr(text.size() - size);
@@ -113,22 +65,19 @@ std::atomic<int> recordings_made{0};
 
 }  // namespace
 
-PulseServer::PulseServer() {
-    char name[] = "/tmp/ditwell-pulse-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = name;
-    const fs::path runtime = folder_ / "runtime";
-    const fs::path home = folder_ / "home";
+PulseServer::PulseServer() : folder_("ditwell-pulse-") {
+    const fs::path runtime = folder() / "runtime";
+    const fs::path home = folder() / "home";
     fs::create_directories(runtime);
     fs::create_directories(home / ".config");
-    fs::create_directories(folder_ / "state");
+    fs::create_directories(folder() / "state");
     // libpulse refuses a runtime folder that others may enter.
     chmod(runtime.c_str(), 0700);
     // Both sides get a configuration file of their own, so nothing in
     // /etc/pulse or the user's folder changes how this daemon behaves, and
     // no client ever starts a daemon of the usual kind by itself.
-    const fs::path daemon_conf = folder_ / "daemon.conf";
-    const fs::path client_conf = folder_ / "client.conf";
+    const fs::path daemon_conf = folder() / "daemon.conf";
+    const fs::path client_conf = folder() / "client.conf";
     write_text(daemon_conf, "; Built-in defaults; the command line sets the rest.\n");
     write_text(client_conf, "autospawn = no\n");
     const fs::path socket = runtime / "native";
@@ -142,7 +91,7 @@ PulseServer::PulseServer() {
         "PATH=/usr/local/bin:/usr/bin:/bin",
         "LC_ALL=C",
         "PULSE_RUNTIME_PATH=" + runtime.string(),
-        "PULSE_STATE_PATH=" + (folder_ / "state").string(),
+        "PULSE_STATE_PATH=" + (folder() / "state").string(),
         "PULSE_CONFIG=" + daemon_conf.string(),
     };
     daemon_env.insert(daemon_env.end(), private_folders.begin(), private_folders.end());
@@ -177,20 +126,16 @@ PulseServer::PulseServer() {
         "-L",
         "module-native-protocol-unix socket=" + socket.string() + " auth-anonymous=1",
     };
-    const int log_fd = open_output(folder_ / "daemon.log");
-    pid_ = spawn(command_, daemon_env, log_fd, log_fd);
-    close(log_fd);
+    Launch launch = tool_launch(command_, daemon_env);
+    launch.output = launch.errors = Stdio::to_file(folder() / "daemon.log");
+    daemon_ = spawn(launch);
 
     // It answers once the sink is there; until then pactl cannot connect.
-    const auto give_up = SteadyClock::now() + 20s;
+    // Leaving by an exception stops the daemon and removes the folder.
+    const auto give_up = Clock::now() + 20s;
     for (;;) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            const std::string why = "pulseaudio ended at start-up:\n" + tail(log());
-            fs::remove_all(folder_);
-            throw std::runtime_error(why);
-        }
+        if (reap_within(daemon_, 0ms))
+            throw std::runtime_error("pulseaudio ended at start-up:\n" + tail(log()));
         if (fs::exists(socket)) {
             try {
                 if (pactl({"list", "short", "sinks"}).find(SINK) != std::string::npos) return;
@@ -198,54 +143,25 @@ PulseServer::PulseServer() {
                 // Not listening yet.
             }
         }
-        if (SteadyClock::now() > give_up) {
-            const std::string why = "pulseaudio did not answer within 20 s:\n" + tail(log());
-            stop_process(pid_);
-            fs::remove_all(folder_);
-            throw std::runtime_error(why);
-        }
+        if (Clock::now() > give_up)
+            throw std::runtime_error("pulseaudio did not answer within 20 s:\n" + tail(log()));
         std::this_thread::sleep_for(50ms);
     }
 }
 
-PulseServer::~PulseServer() {
-    stop_process(pid_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-}
+PulseServer::~PulseServer() { stop(daemon_, GRACE); }
 
-std::string PulseServer::log() const { return read_text(folder_ / "daemon.log"); }
+std::string PulseServer::log() const { return read_text(folder() / "daemon.log"); }
 
 std::string PulseServer::pactl(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {find_program("pactl").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
     env.insert(env.end(), client_env_.begin(), client_env_.end());
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = spawn(argv, env, pipe_fds[1], pipe_fds[1]);
-    close(pipe_fds[1]);
-    std::string out;
-    const auto give_up = SteadyClock::now() + 10s;
-    bool open = true;
-    while (open && SteadyClock::now() < give_up) {
-        pollfd watched{pipe_fds[0], POLLIN, 0};
-        if (poll(&watched, 1, 100) <= 0) continue;
-        char chunk[8192];
-        const ssize_t got = read(pipe_fds[0], chunk, sizeof chunk);
-        if (got > 0) out.append(chunk, static_cast<size_t>(got));
-        open = got > 0 || (got < 0 && errno == EINTR);
-    }
-    close(pipe_fds[0]);
-    if (open) {
-        stop_process(pid);
-        throw std::runtime_error("pactl hung:\n" + out);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("pactl failed:\n" + out);
-    return out;
+    const Ran ran = run(tool_launch(argv, env), "", 10s);
+    if (ran.exit.stopped) throw std::runtime_error("pactl hung:\n" + ran.out + ran.err);
+    if (ran.exit.exit_code != 0) throw std::runtime_error("pactl failed:\n" + ran.out + ran.err);
+    return ran.out;
 }
 
 bool PulseServer::playing(pid_t pid) const {
@@ -285,14 +201,13 @@ Recording::Recording(const PulseServer& server) {
     };
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
     env.insert(env.end(), server.client_env().begin(), server.client_env().end());
-    const int out_fd = open_output(file_);
-    const int err_fd = open_output(error_file_);
-    pid_ = spawn(argv, env, out_fd, err_fd);
-    close(out_fd);
-    close(err_fd);
+    Launch launch = tool_launch(argv, env);
+    launch.output = Stdio::to_file(file_);
+    launch.errors = Stdio::to_file(error_file_);
+    parec_ = spawn(launch);
 }
 
-Recording::~Recording() { stop_process(pid_); }
+Recording::~Recording() { ::stop(parec_, GRACE); }
 
 size_t Recording::samples() const {
     std::error_code error;
@@ -306,12 +221,12 @@ bool Recording::wait_steady(std::chrono::milliseconds span, std::chrono::millise
     constexpr auto PAUSE = 200ms;
     const auto wanted = static_cast<size_t>(0.8 * PulseServer::RATE *
                                             std::chrono::duration<double>(span).count());
-    const auto started = SteadyClock::now();
+    const auto started = Clock::now();
     auto run_since = started, last_growth = started;
     size_t run_start = samples(), seen = run_start;
-    while (SteadyClock::now() - started < limit) {
+    while (Clock::now() - started < limit) {
         std::this_thread::sleep_for(10ms);
-        const auto now = SteadyClock::now();
+        const auto now = Clock::now();
         const size_t count = samples();
         if (count > seen) {
             seen = count;
@@ -334,8 +249,7 @@ std::vector<int16_t> Recording::contents() const {
 }
 
 std::vector<int16_t> Recording::stop() {
-    stop_process(pid_);
-    pid_ = -1;
+    ::stop(parec_, GRACE);
     return contents();
 }
 

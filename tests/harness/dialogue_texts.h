@@ -1,0 +1,29 @@
+// What the program says, byte for byte, as tests and benchmarks expect it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Through a pipe, on standard output.
+inline const std::string PROMPT = "Enter text [a-z0-9]:\n> ";
+inline const std::string HEADING = "Morse code: ";
+inline const std::string RULE = std::string(56, '-') + "\n";
+inline const std::string REFUSAL = "Text contains chars that are not defined in the morse book.\n";
+
+// On standard error, before it ends with a failure status.
+inline const std::string END_OF_INPUT = "ditwell: end of input\n";
+inline const std::string INTERRUPTED = "ditwell: interrupted\n";
+
+// The answer to an accepted line, whose Morse text is `morse`.
+inline std::string shown(std::string_view morse) { return HEADING + std::string(morse) + "\n" + RULE; }
+
+// The same bytes on a terminal, whose line discipline turns each line feed
+// into CR LF.
+inline std::string on_terminal(std::string_view text) {
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
