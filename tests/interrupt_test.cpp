@@ -16,8 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string RULE_ON_TERMINAL = on_terminal(RULE);
-// The terminal echoes Ctrl+C as ^C; the program starts a line of its own.
-const std::string INTERRUPTED_ON_TERMINAL = "^C" + on_terminal("\n" + INTERRUPTED);
 
 TEST(Interrupt, AtThePromptOnATerminal) {
     Session session = start_ditwell(make_workdir(), true);

@@ -166,7 +166,7 @@ TEST_F(PulseAudio, CtrlCEndsPlaybackAtOnce) {
     const Finished run = finish(session);
     EXPECT_LT(Clock::now() - pressed, 1s) << "the rest of the line was played out first";
     EXPECT_EQ(run.exit_code, 130);
-    EXPECT_TRUE(run.out.ends_with(rule + "^C" + on_terminal("\n" + INTERRUPTED))) << run.out;
+    EXPECT_TRUE(run.out.ends_with(rule + INTERRUPTED_ON_TERMINAL)) << run.out;
 }
 
 }  // namespace

@@ -27,3 +27,7 @@ inline std::string on_terminal(std::string_view text) {
     }
     return crlf;
 }
+
+// Ctrl+C on a terminal: the terminal echoes it as "^C", and the program
+// starts a line of its own for its diagnostic.
+inline const std::string INTERRUPTED_ON_TERMINAL = "^C" + on_terminal("\n" + INTERRUPTED);

@@ -97,7 +97,7 @@ void open_end(const Stdio& stdio, int number, Ends& ends) {
     give_up(report, errno);
 }
 
-bool drain(int& fd, std::string& into) {
+bool drain(int fd, std::string& into) {
     char chunk[1 << 16];
     const ssize_t got = read(fd, chunk, sizeof chunk);
     if (got > 0) into.append(chunk, static_cast<size_t>(got));
