@@ -36,6 +36,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace harness;
 
 constexpr std::string_view DOT = "\u2022";
 constexpr char LINE[] = "the quick brown fox jumps 1";

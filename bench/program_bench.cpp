@@ -23,6 +23,7 @@
 
 namespace {
 
+using namespace harness;
 using Seconds = std::chrono::duration<double>;
 
 // What the child reads: `body_bytes` of `pattern` over and over, then

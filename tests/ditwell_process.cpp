@@ -6,6 +6,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace harness;
 
 namespace {
 

@@ -34,16 +34,16 @@ Finished run_ditwell(const std::filesystem::path& workdir, std::string_view inpu
 // A running program that a test types into and watches: its pid, input,
 // output and errors (-1 on a terminal), and in `out` and `err` what it has
 // written so far. It is stopped if it still runs when this goes away.
-using Session = Child;
+using Session = harness::Child;
 
 Session start_ditwell(const std::filesystem::path& workdir, bool on_terminal,
                       const std::vector<std::string>& env = {});
 
 // The same for any program, started as `launch` says: for instance
-// ditwell_launch(...) with another argv, more descriptors or a terminal of
-// another size.
-Session start_program(const Launch& launch);
-Finished run_program(const Launch& launch, std::string_view input);
+// harness::ditwell_launch(...) with another argv, more descriptors or a
+// terminal of another size.
+Session start_program(const harness::Launch& launch);
+Finished run_program(const harness::Launch& launch, std::string_view input);
 
 void type(Session& session, std::string_view text);
 

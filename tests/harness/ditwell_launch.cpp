@@ -2,6 +2,8 @@
 
 namespace fs = std::filesystem;
 
+namespace harness {
+
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra) {
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=dumb",
                                     "SDL_AUDIODRIVER=dummy", "LC_ALL=C"};
@@ -30,3 +32,5 @@ TempFolder make_ditwell_workdir() {
         fs::copy_file(fs::path(DITWELL_ASSETS) / clip, workdir.path() / "assets/fx" / clip);
     return workdir;
 }
+
+}  // namespace harness

@@ -9,6 +9,8 @@
 #include "process.h"
 #include "temp_folder.h"
 
+namespace harness {
+
 // PATH, TERM=dumb (so the clear command writes nothing),
 // SDL_AUDIODRIVER=dummy and LC_ALL=C; `extra` adds to or overrides them.
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra = {});
@@ -19,3 +21,5 @@ Launch ditwell_launch(const std::filesystem::path& workdir, bool on_terminal,
 
 // A fresh working folder holding assets/fx with both clips.
 TempFolder make_ditwell_workdir();
+
+}  // namespace harness

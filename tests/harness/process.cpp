@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace harness {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -349,3 +351,5 @@ Ran run(const Launch& launch, std::string_view input, std::chrono::milliseconds 
     ran.err = std::move(child.err);
     return ran;
 }
+
+}  // namespace harness

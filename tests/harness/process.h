@@ -19,6 +19,8 @@
 
 using Clock = std::chrono::steady_clock;
 
+namespace harness {
+
 // Where one standard stream of a child goes when it is not on a terminal.
 struct Stdio {
     enum class Kind { pipe, null_device, file };
@@ -126,3 +128,5 @@ struct Ran {
 // Starts the child, feeds it `input`, reads all it writes and reaps it, all
 // within `limit`.
 Ran run(const Launch& launch, std::string_view input, std::chrono::milliseconds limit);
+
+}  // namespace harness

@@ -12,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace harness;
 
 namespace {
 
@@ -207,7 +208,7 @@ Recording::Recording(const PulseServer& server) {
     parec_ = spawn(launch);
 }
 
-Recording::~Recording() { ::stop(parec_, GRACE); }
+Recording::~Recording() { harness::stop(parec_, GRACE); }
 
 size_t Recording::samples() const {
     std::error_code error;
@@ -249,7 +250,7 @@ std::vector<int16_t> Recording::contents() const {
 }
 
 std::vector<int16_t> Recording::stop() {
-    ::stop(parec_, GRACE);
+    harness::stop(parec_, GRACE);
     return contents();
 }
 

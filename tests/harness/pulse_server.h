@@ -52,8 +52,8 @@ public:
     const std::filesystem::path& folder() const { return folder_.path(); }
 
 private:
-    TempFolder folder_;  // declared first, so it goes after the daemon
-    Child daemon_;
+    harness::TempFolder folder_;  // declared first, so it goes after the daemon
+    harness::Child daemon_;
     std::vector<std::string> command_;
     std::vector<std::string> client_env_;
 };
@@ -88,5 +88,5 @@ public:
 private:
     std::filesystem::path file_;
     std::filesystem::path error_file_;
-    Child parec_;
+    harness::Child parec_;
 };

@@ -9,6 +9,8 @@
 
 namespace fs = std::filesystem;
 
+namespace harness {
+
 TempFolder::TempFolder(const std::string& prefix) {
     std::string name = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
     if (mkdtemp(name.data()) == nullptr)
@@ -30,3 +32,5 @@ TempFolder& TempFolder::operator=(TempFolder&& other) noexcept {
     }
     return *this;
 }
+
+}  // namespace harness

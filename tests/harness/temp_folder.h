@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace harness {
+
 class TempFolder {
 public:
     // Makes "<temporary directory>/<prefix>XXXXXX". Throws
@@ -20,3 +22,5 @@ public:
 private:
     std::filesystem::path path_;  // empty once moved from
 };
+
+}  // namespace harness
