@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+// The clock of every wait and time stamp in the tests and benchmarks.
 using Clock = std::chrono::steady_clock;
 
 namespace harness {
