@@ -2,8 +2,10 @@
 #include <windows.h>
 
 #include <csignal>
+#include <string>
 
 #include "dialogue/interrupt.h"
+#include "util/fail.h"
 
 namespace {
 
@@ -13,10 +15,18 @@ constexpr int INTERRUPTED_STATUS = 128 + SIGINT;
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI on_interrupt(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    _write(2, INTERRUPTED, sizeof INTERRUPTED - 1);
+    // On a console the cursor may still stand after the prompt; elsewhere
+    // the diagnostic is a line of its own already.
+    const char* text = INTERRUPTED;
+    DWORD mode;
+    if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) ++text;
+    _write(2, text, static_cast<unsigned>(INTERRUPTED + sizeof INTERRUPTED - 1 - text));
     ExitProcess(INTERRUPTED_STATUS);
 }
 
 }  // namespace
 
-void end_on_interrupt() { SetConsoleCtrlHandler(on_interrupt, TRUE); }
+void end_on_interrupt() {
+    if (!SetConsoleCtrlHandler(on_interrupt, TRUE))
+        fail("cannot take over Ctrl+C (error " + std::to_string(GetLastError()) + ")");
+}
