@@ -37,9 +37,43 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# apt's own output (a line or more per package) goes to a log; a line per
+# step and per tenth of the way stays on the screen.
+log=/tmp/ditwell-install.log
+: >"$log"
+# Waits for another installer to let go of the package database.
+apt=("${sudo[@]}" apt-get -q -o DPkg::Lock::Timeout=300)
+
+failed() {
+  echo "ditwell: $1 failed; the full log is $log. Its end:" >&2
+  tail -n 15 "$log" | sed 's/^/  /' >&2
+  exit 1
+}
+
+# Reads apt's output, keeps it in the log and shows how far it has come,
+# counting each package three times: fetched, unpacked, set up.
+show_progress() {
+  local total=$(($1 * 3)) steps=0 shown=0 line
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    case $line in
+      Get:* | Unpacking* | "Setting up "*) steps=$((steps + 1)) ;;
+      *) continue ;;
+    esac
+    while [ $total -gt 0 ] && [ $((steps * 10 / total)) -gt $shown ] && [ $shown -lt 10 ]; do
+      shown=$((shown + 1))
+      echo "  $((shown * 10))%"
+    done
+  done
+}
+
+echo "Updating the package lists (log: $log)..."
+"${apt[@]}" update >>"$log" 2>&1 || failed "apt-get update"
+count=$("${apt[@]}" install -s --no-install-recommends "${missing[@]}" 2>>"$log" | grep -c '^Inst ' || true)
+echo "Installing $count packages for ${missing[*]} (log: $log)..."
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}" 2>&1 | show_progress "$count" ||
+  failed "apt-get install"
+echo "Installed."
