@@ -4,7 +4,8 @@
 #
 #   wine_console_test.sh setup    PREFIX           makes a Wine prefix, starts its server
 #   wine_console_test.sh pipe     PREFIX DRIVER    lines, line ends, end of input, Ctrl+C
-#   wine_console_test.sh terminal PREFIX DRIVER    the same typed at a console
+#   wine_console_test.sh terminal PREFIX DRIVER    typed at a console: the same, Ctrl+Z,
+#                                                  UTF-8 shown, cls, pairs split by reads
 #   wine_console_test.sh cleanup  PREFIX           stops the server, removes the prefix
 #
 # A missing tool is a failure: scripts/install.sh test installs them.
@@ -56,6 +57,8 @@ expect_status() {
 
 case $action in
 setup)
+  # A server left over from a run that was cut short goes first.
+  [ -d "$prefix" ] && { "$wineserver" --kill || true; }
   rm -rf "$prefix"
   mkdir -p "$prefix"
   # One server for every test of this run, until cleanup stops it; the
@@ -137,6 +140,8 @@ if [ "$action" = pipe ]; then
   printf 'one\n' >&7
   if wait_for "$work/out" 'line:one'; then
     kill -INT "$pid"
+  else
+    kill -KILL "$pid"
   fi
   status=0
   wait "$pid" || status=$?
