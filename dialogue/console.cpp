@@ -1,23 +1,79 @@
 #include "dialogue/console.h"
 
+#include <unicode/utf8.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
-#include <utility>
 
 #include "dialogue/console_input.h"
 #include "util/fail.h"
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
-// Bytes read from standard input but not yet handed out as lines.
+// Bytes read from standard input but not yet handed out.
 std::string pending;
 size_t pending_start = 0;
 
+// Once the input has ended it is never read again: on a terminal, another
+// read would wait for yet another Ctrl+D.
+bool input_ended = false;
+
+// Part of the current line has been handed out or dropped already.
+bool inside_line = false;
+
 constexpr size_t READ_CHUNK = 1 << 16;
+constexpr int32_t PIECE_BYTES = 1 << 16;
+
+[[noreturn]] void fail_output() {
+    fail(std::string("cannot write standard output: ") + std::strerror(errno));
+}
+
+// The terminal echoes what is typed, and after a line ended by Ctrl+D
+// rather than Enter the cursor still stands after that echo.
+bool typing_at_terminal() {
+    static const bool at_terminal = isatty(0) && isatty(1);
+    return at_terminal;
+}
+
+// Appends what the input has to `pending`, first dropping what was handed
+// out; false at the end of input.
+bool read_more() {
+    if (input_ended) return false;
+    pending.erase(0, pending_start);
+    pending_start = 0;
+    flush_out();
+    char chunk[READ_CHUNK];
+    const size_t got = read_input(chunk, sizeof chunk);
+    if (got > 0) {
+        pending.append(chunk, got);
+        return true;
+    }
+    input_ended = true;
+    if ((inside_line || !pending.empty()) && typing_at_terminal()) write_out("\n");
+    return false;
+}
 
 }  // namespace
 
-std::string read_line() {
+void write_out(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) fail_output();
+}
+
+void flush_out() {
+    if (std::fflush(stdout) != 0) fail_output();
+}
+
+bool read_line_piece(std::string& piece) {
     size_t searched = pending_start;
     for (;;) {
         const size_t end = pending.find('\n', searched);
@@ -26,21 +82,46 @@ std::string read_line() {
 #ifdef _WIN32
             if (stop > pending_start && pending[stop - 1] == '\r') --stop;
 #endif
-            std::string line = pending.substr(pending_start, stop - pending_start);
+            piece.assign(pending, pending_start, stop - pending_start);
             pending_start = end + 1;
-            return line;
+            inside_line = false;
+            return true;
         }
-        // No whole line is at hand: drop what was handed out, then wait.
-        pending.erase(0, pending_start);
-        pending_start = 0;
-        searched = pending.size();
-        std::fflush(stdout);
-        char chunk[READ_CHUNK];
-        const size_t got = read_input(chunk, sizeof chunk);
-        if (got == 0) {
-            if (pending.empty()) fail("end of input");
-            return std::exchange(pending, std::string());
+        if (pending.size() - pending_start >= static_cast<size_t>(PIECE_BYTES)) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(pending.data() + pending_start);
+            int32_t length = PIECE_BYTES;
+            U8_TRUNCATE_IF_INCOMPLETE(bytes, 0, length);
+            // A carriage return may belong to the line break that follows.
+            if (bytes[length - 1] == '\r') --length;
+            piece.assign(pending, pending_start, static_cast<size_t>(length));
+            pending_start += static_cast<size_t>(length);
+            inside_line = true;
+            return false;
         }
-        pending.append(chunk, got);
+        searched = pending.size() - pending_start;
+        if (!read_more()) {
+            if (pending_start == pending.size() && !inside_line) fail("end of input");
+            piece.assign(pending, pending_start);
+            pending_start = pending.size();
+            inside_line = false;
+            return true;
+        }
+    }
+}
+
+void skip_rest_of_line() {
+    for (;;) {
+        const size_t end = pending.find('\n', pending_start);
+        if (end != std::string::npos) {
+            pending_start = end + 1;
+            inside_line = false;
+            return;
+        }
+        pending_start = pending.size();
+        inside_line = true;
+        if (!read_more()) {
+            inside_line = false;
+            return;
+        }
     }
 }

@@ -1,17 +1,37 @@
-// The console: its setup, clearing it, and reading typed lines.
+// The console: its setup, clearing it, writing to it and reading typed lines.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Makes the console exchange UTF-8 and buffers standard output; output is
-// flushed whenever the program is about to block.
+// flushed whenever the program is about to block. Standard streams that
+// were closed at start stay closed as far as the program can tell, but
+// their numbers are taken, so that no file the program or a library opens
+// later can pass for one of them.
 void prepare_console();
 
-// Hands "cls" (Windows) or "clear" to the system shell. Its result does not
-// matter: whatever it writes stays, and the program goes on.
-void clear_console();
+// Starts "cls" (Windows) or "clear" through the system shell and returns
+// while it may still run. Its result does not matter: whatever it writes
+// stays, and the program goes on. Until finish_clearing_console, a failure
+// waits for it before its diagnostic.
+void start_clearing_console();
 
-// Reads one line from standard input, in UTF-8, without its terminator.
-// Flushes standard output before it waits for input. A last line without a
-// terminator is still returned; at the end of input the program ends.
-std::string read_line();
+// Waits until the clear command has finished.
+void finish_clearing_console();
+
+// Writes to standard output, which is flushed by flush_out and before every
+// read. Ends the program at the first write that fails.
+void write_out(std::string_view text);
+void flush_out();
+
+// Reads the current line from standard input, in UTF-8, without its
+// terminator, a piece at a time, so that a long line never needs to be held
+// whole: puts the next piece into `piece` and returns true when it is the
+// line's last. Pieces are at most 64 KiB and end on a character boundary
+// unless the line ends there. A last line without a terminator is still
+// handed out; at the end of input the program ends.
+bool read_line_piece(std::string& piece);
+
+// Reads and drops the rest of the current line, keeping none of it.
+void skip_rest_of_line();

@@ -69,10 +69,12 @@ void prepare_console() {
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 }
 
-void clear_console() {
-    std::fflush(stdout);
+void start_clearing_console() {
+    flush_out();
     [[maybe_unused]] const int ignored = std::system("cls");
 }
+
+void finish_clearing_console() {}
 
 // A console hands out UTF-16; anything else (a pipe, a file) gives bytes.
 size_t read_input(char* chunk, size_t size) {

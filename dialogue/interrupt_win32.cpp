@@ -20,7 +20,7 @@ BOOL WINAPI on_interrupt(DWORD event) {
     const char* text = INTERRUPTED;
     DWORD mode;
     if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) ++text;
-    _write(2, text, static_cast<unsigned>(INTERRUPTED + sizeof INTERRUPTED - 1 - text));
+    _write(diagnostics_fd, text, static_cast<unsigned>(INTERRUPTED + sizeof INTERRUPTED - 1 - text));
     ExitProcess(INTERRUPTED_STATUS);
 }
 

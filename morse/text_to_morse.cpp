@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 
 #include "morse/morse_book.h"
 
@@ -32,6 +33,13 @@ std::string_view code_for(UChar32 c) {
 // depends on a neighbour, so the pieces give the same text as the whole.
 constexpr int32_t PIECE_BYTES = 1 << 16;
 
+// ICU reports memory that ran out by a bogus string, not by throwing; a
+// piece must not vanish from the line for it. Done as operator new does.
+void on_failed_allocation() {
+    if (const std::new_handler handler = std::get_new_handler()) handler();
+    throw std::bad_alloc();
+}
+
 }  // namespace
 
 std::string text_to_morse(std::string_view text) {
@@ -54,6 +62,7 @@ std::string text_to_morse(std::string_view text) {
         icu::UnicodeString piece = icu::UnicodeString::fromUTF8(
             icu::StringPiece(text.data() + done, length));
         piece.toLower(root);
+        if (piece.isBogus()) on_failed_allocation();
         const UChar* units = piece.getBuffer();
         const int32_t count = piece.length();
         for (int32_t i = 0; i < count;) {

@@ -4,11 +4,15 @@
 #include <SDL_mixer.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "sound/beeps.h"
 #include "sound/clips.h"
+#include "util/chatter.h"
 #include "util/fail.h"
 
 Mix_Chunk* short_beep = nullptr;
@@ -23,28 +27,69 @@ constexpr char LONG_BEEP_PATH[] = "assets/fx/long_beep.mp3";
 // bounds how late a beep can begin: 512 frames are about 12 ms at 44.1 kHz.
 constexpr int MIXING_BUFFER_FRAMES = 512;
 
+// Far more than a beep needs; a larger file is a mistake, not a clip.
+constexpr std::uintmax_t CLIP_LIMIT_BYTES = std::uintmax_t{16} << 20;
+
+// While audio starts and the clips load, what the libraries write to
+// standard error on their own is caught; a failure folds its gist into the
+// one diagnostic, unless the library's own error text says it already.
+[[noreturn]] void fail_loading(const std::string& what) {
+    const std::string chatter = stop_catching_chatter();
+    if (chatter.empty() || what.find(chatter) != std::string::npos) fail(what);
+    fail(what + " (" + chatter + ")");
+}
+
+// Why the file at `path` cannot be a clip, or nothing. A named pipe would
+// keep the start waiting for a writer, a device such as /dev/zero would
+// never end, and a directory is no audio.
+std::string why_no_clip(const char* path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    // What cannot even be looked at is left to the opening, which says why.
+    if (error) return {};
+    switch (status.type()) {
+        case fs::file_type::regular: break;
+        case fs::file_type::directory: return std::strerror(EISDIR);
+        case fs::file_type::fifo: return "is a named pipe, not a regular file";
+        case fs::file_type::character:
+        case fs::file_type::block: return "is a device, not a regular file";
+        case fs::file_type::socket: return "is a socket, not a regular file";
+        default: return "is not a regular file";
+    }
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > CLIP_LIMIT_BYTES)
+        return "is " + std::to_string(size) + " bytes, more than the 16 MiB a clip may have";
+    return {};
+}
+
 Mix_Chunk* load_clip(const char* path) {
+    if (const std::string why = why_no_clip(path); !why.empty())
+        fail_loading(std::string("cannot open ") + path + ": " + why);
     // Opened apart from decoding, so that the diagnostic tells a missing
     // file from one that is no audio.
     SDL_RWops* file = SDL_RWFromFile(path, "rb");
     // SDL's own message repeats the path without the reason; errno has it.
-    if (file == nullptr) fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    if (file == nullptr) fail_loading(std::string("cannot open ") + path + ": " + std::strerror(errno));
     Mix_Chunk* clip = Mix_LoadWAV_RW(file, 1);
-    if (clip == nullptr) fail(std::string("cannot decode ") + path + ": " + Mix_GetError());
+    if (clip == nullptr) fail_loading(std::string("cannot decode ") + path + ": " + Mix_GetError());
     return clip;
 }
 
 }  // namespace
 
 void load_beeps() {
+    catch_chatter();
     // SDL would otherwise take over Ctrl+C, which must end the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_AUDIO) != 0)
-        fail(std::string("cannot start audio: ") + SDL_GetError());
+        fail_loading(std::string("cannot start audio: ") + SDL_GetError());
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
                       MIXING_BUFFER_FRAMES) != 0)
-        fail(std::string("cannot open the audio output (") +
-             SDL_GetCurrentAudioDriver() + "): " + Mix_GetError());
+        fail_loading(std::string("cannot open the audio output (") +
+                     SDL_GetCurrentAudioDriver() + "): " + Mix_GetError());
     short_beep = load_clip(SHORT_BEEP_PATH);
     long_beep = load_clip(LONG_BEEP_PATH);
+    // A good start says nothing, whatever the libraries had to say.
+    stop_catching_chatter();
 }

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"dot_clip_is_a_folder", [](const fs::path& fx) {
                          fs::remove(fx / "short_beep.mp3");
                          fs::create_directory(fx / "short_beep.mp3");
-                     }, {}, "ditwell: cannot decode assets/fx/short_beep.mp3: "},
+                     }, {}, "ditwell: cannot open assets/fx/short_beep.mp3: "},
         StartFailure{"no_usable_audio_driver", [](const fs::path&) {},
                      {"SDL_AUDIODRIVER=no-such-driver"}, "ditwell: cannot start audio: "}),
     [](const testing::TestParamInfo<StartFailure>& info) { return info.param.name; });

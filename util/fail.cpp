@@ -2,20 +2,54 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
 #define isatty _isatty
-#define fileno _fileno
+#define write _write
+constexpr int STDERR_FILENO = 2;
 #else
 #include <unistd.h>
 #endif
 
+volatile std::sig_atomic_t diagnostics_fd = STDERR_FILENO;
+
+namespace {
+
+void (*pending_settle)() = nullptr;
+
+// Long enough for any path and library message; a longer one is cut.
+constexpr size_t LINE_BYTES = 4096;
+
+}  // namespace
+
+void settle_before_failing(void (*settle)()) { pending_settle = settle; }
+
 void fail(std::string_view what) {
-    std::fflush(stdout);
+    if (pending_settle != nullptr) std::exchange(pending_settle, nullptr)();
+    // Output that failed once is not tried again.
+    if (!std::ferror(stdout)) std::fflush(stdout);
+    const int fd = diagnostics_fd;
+    char line[LINE_BYTES];
+    size_t size = 0;
+    const auto put = [&](std::string_view text) {
+        text = text.substr(0, LINE_BYTES - 1 - size);
+        std::memcpy(line + size, text.data(), text.size());
+        size += text.size();
+    };
     // On a terminal the cursor still sits after the prompt; start afresh so
     // the diagnostic stands on a line of its own.
-    if (isatty(fileno(stderr))) std::fputc('\n', stderr);
-    std::fprintf(stderr, "ditwell: %.*s\n", static_cast<int>(what.size()), what.data());
+    if (isatty(fd)) put("\n");
+    put("ditwell: ");
+    put(what);
+    line[size++] = '\n';
+    // In one piece, so that the line arrives whole.
+    for (size_t done = 0; done < size;) {
+        const auto written = write(fd, line + done, static_cast<unsigned>(size - done));
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+    }
     std::exit(EXIT_FAILURE);
 }

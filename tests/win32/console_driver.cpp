@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     // Says which way input is read, shows signs of the Morse text in UTF-8,
     // and then "cls" clears them away.
     std::printf("%s:•-╱é\n", on_console ? "console" : "pipe");
-    clear_console();
+    start_clearing_console();
+    finish_clearing_console();
     // The console now waits for keys.
     std::printf("ready\n");
     if (argc > 1) {
@@ -58,5 +59,9 @@ int main(int argc, char** argv) {
             report("read:", std::string_view(chunk).substr(0, got));
         }
     }
-    for (;;) report("line:", read_line());
+    for (;;) {
+        std::string line, piece;
+        while (!read_line_piece(piece)) line += piece;
+        report("line:", line + piece);
+    }
 }

@@ -1,0 +1,155 @@
+// Memory stays bounded: a refused line costs the same however long it is, an
+// accepted one no more than its Morse text, and memory that runs out ends
+// the program with its own diagnostic. Shown with an address-space limit in
+// the program, as `ulimit -v 200000` sets it, not by timing.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "dialogue_texts.h"
+#include "ditwell_process.h"
+#include "through_shell.h"
+
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// AddressSanitizer reserves terabytes of address space for itself and
+// cannot run under such a limit; there the lines are still checked, unlimited.
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+const std::string LIMIT_ADDRESS_SPACE = "ulimit -v 200000";
+
+Session start_limited(bool limited) {
+    return start_program(
+        through_shell(harness::ditwell_launch(make_workdir(), false), limited ? LIMIT_ADDRESS_SPACE : ""));
+}
+
+constexpr size_t MiB = size_t{1} << 20;
+
+// Types `head`, then `pattern` over and over up to `body_bytes`, then
+// `tail`, without holding the whole input here; stops quietly where the
+// program stops reading.
+void feed(Session& session, std::string_view head, std::string_view pattern, size_t body_bytes,
+          std::string_view tail) {
+    std::string block;
+    while (block.size() < 64 * 1024) block += pattern;
+    const Clock::time_point deadline = Clock::now() + 120s;
+    if (!harness::write_all(session, head, deadline)) return;
+    for (size_t left = body_bytes; left > 0;) {
+        const size_t size = std::min(left, block.size());
+        if (!harness::write_all(session, std::string_view(block).substr(0, size), deadline)) return;
+        left -= size;
+    }
+    harness::write_all(session, tail, deadline);
+}
+
+struct HugeInput {
+    const char* name;
+    std::string head;
+    std::string pattern;
+    size_t body_bytes;
+    std::string tail;
+    std::string out;
+};
+
+void PrintTo(const HugeInput& h, std::ostream* os) { *os << h.name; }
+
+class HugeLines : public testing::TestWithParam<HugeInput> {};
+
+TEST_P(HugeLines, AreRefusedWithinTheLimit) {
+    Session session = start_limited(!SANITIZED);
+    feed(session, GetParam().head, GetParam().pattern, GetParam().body_bytes, GetParam().tail);
+    const Finished run = finish(session);
+    EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.err, END_OF_INPUT);
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HugeLines,
+    testing::Values(
+        HugeInput{"punctuation_200MiB", "", "!", 200 * MiB, "\ne\n",
+                  PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT},
+        // The end of input stands for the line break that never comes.
+        HugeInput{"nul_bytes_200MiB_without_a_break", "", std::string(1, '\0'), 200 * MiB, "",
+                  PROMPT + REFUSAL + PROMPT},
+        // Letters after the bad byte would cost their Morse text, about
+        // 1.6 GB, were they converted.
+        HugeInput{"bad_byte_then_200MiB_of_letters", "\xFF", "sos", 200 * MiB, "\nhi\n",
+                  PROMPT + REFUSAL + PROMPT + shown("•••• ••") + PROMPT},
+        HugeInput{"letters_then_a_bad_byte_then_200MiB_more", std::string(MiB, 'e') + "!", "e",
+                  200 * MiB, "\ne\n", PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT}),
+    [](const testing::TestParamInfo<HugeInput>& info) { return info.param.name; });
+
+TEST(OutOfMemory, EndsWithItsOwnDiagnostic) {
+    if (SANITIZED) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    // "h" is "••••": 13 bytes of Morse text per byte typed, 260 MB in all.
+    Session session = start_limited(true);
+    feed(session, "", "h", 20 * MiB, "\ne\n");
+    const Finished run = finish(session);
+    EXPECT_EQ(run.out, PROMPT);
+    EXPECT_EQ(run.err, "ditwell: out of memory\n");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.signal, 0);
+}
+
+// A long line is read and converted in pieces of 64 KiB. A character that
+// straddles a piece border must come out as it would in a short line,
+// lower-cased by what it is: KELVIN SIGN is a k, U+0130 (I with a dot
+// above) an i with a combining dot, which the book lacks.
+struct Straddle {
+    const char* name;
+    std::string at_border;  // its first byte is the last of the first piece
+    std::string morse;      // of at_border followed by "e"; empty if refused
+};
+
+void PrintTo(const Straddle& s, std::ostream* os) { *os << s.name; }
+
+class PieceBorders : public testing::TestWithParam<Straddle> {};
+
+TEST_P(PieceBorders, SplitNoCharacter) {
+    constexpr size_t PIECE_BYTES = 64 * 1024;
+    Session session = start_ditwell(make_workdir(), false);
+    type(session, std::string(PIECE_BYTES - 1, 'e') + GetParam().at_border + "e\n");
+    if (GetParam().morse.empty()) {
+        type(session, "e\n");
+        const Finished run = finish(session);
+        EXPECT_EQ(run.out, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT);
+        EXPECT_EQ(run.err, END_OF_INPUT);
+        EXPECT_EQ(run.exit_code, 1);
+        return;
+    }
+    // Shown in full; its hours of sound are cut short.
+    wait_for(session, RULE);
+    kill(session.pid, SIGINT);
+    const Finished run = finish(session);
+    std::string morse;
+    for (size_t i = 0; i < PIECE_BYTES - 1; ++i) morse += "• ";
+    EXPECT_EQ(run.out, PROMPT + shown(morse + GetParam().morse));
+    EXPECT_EQ(run.exit_code, 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, PieceBorders,
+    testing::Values(Straddle{"capital_letter", "S", "••• •"},
+                    Straddle{"kelvin_sign", "\u212A", "-•- •"},
+                    Straddle{"capital_i_with_dot_above", "\u0130", ""},
+                    Straddle{"e_acute", "\u00E9", ""},
+                    Straddle{"four_byte_emoji", "\U0001F600", ""},
+                    Straddle{"truncated_sequence", "\xE2\x80", ""},
+                    Straddle{"carriage_return", "\r", ""}),
+    [](const testing::TestParamInfo<Straddle>& info) { return info.param.name; });
+
+}  // namespace

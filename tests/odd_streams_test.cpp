@@ -1,0 +1,72 @@
+// Standard streams in odd states at start: closed ones keep their numbers
+// from the files opened later, so a closed stdin is the end of input and a
+// closed stderr only silences the diagnostic; a non-blocking stdin is
+// waited for like any other.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "dialogue_texts.h"
+#include "ditwell_process.h"
+#include "through_shell.h"
+
+namespace {
+
+struct OddStream {
+    const char* name;
+    std::string shell_setup;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const OddStream& o, std::ostream* os) { *os << o.name; }
+
+class OddStreams : public testing::TestWithParam<OddStream> {};
+
+TEST_P(OddStreams, AreTakenAsTheyAre) {
+    const Finished run = run_program(
+        through_shell(harness::ditwell_launch(make_workdir(), false), GetParam().shell_setup),
+        "hi!\ne\n");
+    EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closed, OddStreams,
+    testing::Values(
+        OddStream{"stdin", "exec <&-", PROMPT, END_OF_INPUT},
+        OddStream{"stderr", "exec 2>&-", PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT, ""},
+        OddStream{"stdin_and_stderr", "exec <&- 2>&-", PROMPT, ""}),
+    [](const testing::TestParamInfo<OddStream>& info) { return info.param.name; });
+
+// Standard input is a pipe of this test's own, set non-blocking; each line
+// is typed only once the program waits for it, so that every read finds the
+// pipe empty first.
+TEST(NonBlockingStdin, IsWaitedFor) {
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    fcntl(input[0], F_SETFL, O_NONBLOCK);
+    harness::Launch launch = harness::ditwell_launch(make_workdir(), false);
+    launch.input = harness::Stdio::null_device();
+    launch.extra_fds = {{STDIN_FILENO, input[0]}};
+    Session session = start_program(launch);
+    close(input[0]);
+    wait_for(session, "> ");
+    for (std::string_view line : {"hi!\n", "e\n"}) {
+        const size_t seen = session.out.size();
+        ASSERT_EQ(write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        wait_for(session, "> ", seen);
+    }
+    close(input[1]);
+    const Finished run = finish(session);
+    EXPECT_EQ(run.out, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT);
+    EXPECT_EQ(run.err, END_OF_INPUT);
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+}  // namespace

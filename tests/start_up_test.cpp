@@ -1,0 +1,150 @@
+// Every start-up failure leaves exactly one line on stderr: what the audio
+// libraries write there on their own is caught and its gist folded into
+// that line. Clip paths that are no files are refused before decoding.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "ditwell_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void keep_first_bytes(const fs::path& clip, size_t bytes) {
+    std::ifstream whole(clip, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(whole), {}};
+    std::ofstream(clip, std::ios::binary | std::ios::trunc) << content.substr(0, bytes);
+}
+
+void make_socket(const fs::path& path) {
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(server);
+}
+
+struct StartFailure {
+    const char* name;
+    std::function<void(const fs::path& fx)> spoil;  // done to assets/fx
+    std::vector<std::string> env;
+    std::string start;  // the whole line, or where a library speaks its start
+    std::string end;    // and then its end
+};
+
+void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
+
+class StartUp : public testing::TestWithParam<StartFailure> {};
+
+TEST_P(StartUp, LeavesOneLine) {
+    const fs::path workdir = make_workdir();
+    GetParam().spoil(workdir / "assets/fx");
+    const Finished run = run_ditwell(workdir, "e\n", GetParam().env);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_code, 1);
+    if (GetParam().end.empty()) {
+        EXPECT_EQ(run.err, GetParam().start);
+    } else {
+        EXPECT_TRUE(run.err.starts_with(GetParam().start)) << run.err;
+        EXPECT_TRUE(run.err.ends_with(GetParam().end)) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
+const char DOT[] = "assets/fx/short_beep.mp3";
+
+// No sound server can be found: no PULSE_SERVER in the test environment, and
+// a runtime folder where none runs.
+const std::vector<std::string> NO_SOUND_SERVER = {"SDL_AUDIODRIVER=", "XDG_RUNTIME_DIR=/nonexistent"};
+
+std::vector<std::string> with(std::vector<std::string> env, const std::string& setting) {
+    env.push_back(setting);
+    return env;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, StartUp,
+    testing::Values(
+        StartFailure{"dot_clip_is_a_folder",
+                     [](const fs::path& fx) {
+                         fs::remove(fx / "short_beep.mp3");
+                         fs::create_directory(fx / "short_beep.mp3");
+                     },
+                     {}, std::string("ditwell: cannot open ") + DOT + ": Is a directory\n", ""},
+        StartFailure{"dot_clip_is_a_named_pipe",
+                     [](const fs::path& fx) {
+                         fs::remove(fx / "short_beep.mp3");
+                         ASSERT_EQ(mkfifo((fx / "short_beep.mp3").c_str(), 0600), 0);
+                     },
+                     {}, std::string("ditwell: cannot open ") + DOT + ": is a named pipe, not a regular file\n", ""},
+        StartFailure{"dot_clip_links_to_dev_zero",
+                     [](const fs::path& fx) {
+                         fs::remove(fx / "short_beep.mp3");
+                         fs::create_symlink("/dev/zero", fx / "short_beep.mp3");
+                     },
+                     {}, std::string("ditwell: cannot open ") + DOT + ": is a device, not a regular file\n", ""},
+        StartFailure{"dot_clip_is_a_socket",
+                     [](const fs::path& fx) {
+                         fs::remove(fx / "short_beep.mp3");
+                         make_socket(fx / "short_beep.mp3");
+                     },
+                     {}, std::string("ditwell: cannot open ") + DOT + ": is a socket, not a regular file\n", ""},
+        StartFailure{"dash_clip_of_17_MiB",
+                     [](const fs::path& fx) { fs::resize_file(fx / "long_beep.mp3", 17 << 20); },
+                     {},
+                     "ditwell: cannot open assets/fx/long_beep.mp3: is 17825792 bytes, more than the "
+                     "16 MiB a clip may have\n", ""},
+        // The decoder warns about the stream before the mixer gives up.
+        StartFailure{"dot_clip_cut_after_300_bytes",
+                     [](const fs::path& fx) { keep_first_bytes(fx / "short_beep.mp3", 300); },
+                     {}, std::string("ditwell: cannot decode ") + DOT + ": ", "\n"},
+        // ALSA lists its failed lookups line by line before SDL gives up.
+        StartFailure{"unknown_alsa_device", [](const fs::path&) {},
+                     {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"},
+                     "ditwell: cannot open the audio output (alsa): ", "(ALSA lib: Unknown PCM nosuch)\n"},
+        StartFailure{"no_driver_chosen_no_sound_server_no_alsa_setup", [](const fs::path&) {},
+                     with(NO_SOUND_SERVER, "ALSA_CONFIG_PATH=/nonexistent"),
+                     "ditwell: cannot open the audio output (", "\n"}),
+    [](const testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+
+// The machine as it is, with no driver chosen and no sound server: on one
+// without a sound card, ALSA has eight lines of its own to say.
+TEST(StartUpWithoutSoundCard, LeavesOneLine) {
+    std::ifstream cards("/proc/asound/cards");
+    std::string first_line;
+    std::getline(cards, first_line);
+    if (cards && first_line.find("no soundcards") == std::string::npos)
+        GTEST_SKIP() << "this machine has a sound card";
+    const Finished run = run_ditwell(make_workdir(), "e\n", NO_SOUND_SERVER);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with("ditwell: cannot open the audio output (")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// A clip cut short still decodes, with a warning from the decoder: the start
+// is a good one, and a good start says nothing on stderr.
+TEST(StartUpWithCutClip, SaysNothing) {
+    const fs::path workdir = make_workdir();
+    keep_first_bytes(workdir / DOT, 2000);
+    const Finished run = run_ditwell(workdir, "e\n");
+    EXPECT_EQ(run.out, PROMPT + shown("•") + PROMPT);
+    EXPECT_EQ(run.err, END_OF_INPUT);
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+}  // namespace

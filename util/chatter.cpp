@@ -1,0 +1,90 @@
+#include "util/chatter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "util/fail.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define close _close
+#define fileno _fileno
+constexpr int STDERR_FILENO = 2;
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::FILE* caught = nullptr;
+
+// The gist comes from the first line; a screenful of library messages is
+// not read.
+constexpr size_t READ_BACK_BYTES = 4096;
+
+// "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'" becomes
+// "ALSA lib: cannot find card '0'", and
+// "[src/libmpg123/parse.c:do_readahead():1140] warning: ..." becomes
+// "warning: ...": a word naming a C source file is where the library said
+// it, not what.
+std::string gist_of(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of(" \r\n"), text.size()));
+    text = text.substr(0, text.find_first_of("\r\n"));
+    std::string before, after;
+    bool located = false;
+    while (!text.empty()) {
+        const size_t end = text.find(' ');
+        const std::string_view word = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (word.empty()) continue;
+        if (word.find(".c:") != std::string_view::npos) {
+            located = true;
+            continue;
+        }
+        std::string& into = located ? after : before;
+        if (!into.empty()) into += ' ';
+        into += word;
+    }
+    if (before.empty() || after.empty()) return before + after;
+    return before + ": " + after;
+}
+
+}  // namespace
+
+void catch_chatter() {
+    std::fflush(stderr);
+    caught = std::tmpfile();
+    if (caught == nullptr) return;
+#ifdef _WIN32
+    const int kept = dup(STDERR_FILENO);
+#else
+    const int kept = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+#endif
+    if (kept < 0) {
+        std::fclose(std::exchange(caught, nullptr));
+        return;
+    }
+    // Diagnostics go to the copy before the original is taken over, so that
+    // none is lost at any moment.
+    diagnostics_fd = kept;
+    dup2(fileno(caught), STDERR_FILENO);
+}
+
+std::string stop_catching_chatter() {
+    if (caught == nullptr) return {};
+    std::fflush(stderr);
+    const int kept = diagnostics_fd;
+    dup2(kept, STDERR_FILENO);
+    diagnostics_fd = STDERR_FILENO;
+    close(kept);
+    char text[READ_BACK_BYTES];
+    std::rewind(caught);
+    const size_t got = std::fread(text, 1, sizeof text, caught);
+    std::fclose(std::exchange(caught, nullptr));
+    return gist_of(std::string_view(text, got));
+}
