@@ -13,11 +13,12 @@
 #define dup2 _dup2
 #define close _close
 #define fileno _fileno
-constexpr int STDERR_FILENO = 2;
 #else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+constexpr int STANDARD_ERROR = 2;
 
 namespace {
 
@@ -61,9 +62,9 @@ void catch_chatter() {
     caught = std::tmpfile();
     if (caught == nullptr) return;
 #ifdef _WIN32
-    const int kept = dup(STDERR_FILENO);
+    const int kept = dup(STANDARD_ERROR);
 #else
-    const int kept = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int kept = fcntl(STANDARD_ERROR, F_DUPFD_CLOEXEC, 3);
 #endif
     if (kept < 0) {
         std::fclose(std::exchange(caught, nullptr));
@@ -72,15 +73,15 @@ void catch_chatter() {
     // Diagnostics go to the copy before the original is taken over, so that
     // none is lost at any moment.
     diagnostics_fd = kept;
-    dup2(fileno(caught), STDERR_FILENO);
+    dup2(fileno(caught), STANDARD_ERROR);
 }
 
 std::string stop_catching_chatter() {
     if (caught == nullptr) return {};
     std::fflush(stderr);
     const int kept = diagnostics_fd;
-    dup2(kept, STDERR_FILENO);
-    diagnostics_fd = STDERR_FILENO;
+    dup2(kept, STANDARD_ERROR);
+    diagnostics_fd = STANDARD_ERROR;
     close(kept);
     char text[READ_BACK_BYTES];
     std::rewind(caught);

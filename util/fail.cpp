@@ -9,12 +9,13 @@
 #include <io.h>
 #define isatty _isatty
 #define write _write
-constexpr int STDERR_FILENO = 2;
 #else
 #include <unistd.h>
 #endif
 
-volatile std::sig_atomic_t diagnostics_fd = STDERR_FILENO;
+constexpr int STANDARD_ERROR = 2;
+
+volatile std::sig_atomic_t diagnostics_fd = STANDARD_ERROR;
 
 namespace {
 
