@@ -9,14 +9,8 @@
 #include <string>
 
 #include "dialogue/console_input.h"
+#include "util/descriptors.h"
 #include "util/fail.h"
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 

@@ -5,18 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "util/descriptors.h"
 #include "util/fail.h"
-
-#ifdef _WIN32
-#include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
-#define fileno _fileno
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 constexpr int STANDARD_ERROR = 2;
 
@@ -61,11 +51,7 @@ void catch_chatter() {
     std::fflush(stderr);
     caught = std::tmpfile();
     if (caught == nullptr) return;
-#ifdef _WIN32
     const int kept = dup(STANDARD_ERROR);
-#else
-    const int kept = fcntl(STANDARD_ERROR, F_DUPFD_CLOEXEC, 3);
-#endif
     if (kept < 0) {
         std::fclose(std::exchange(caught, nullptr));
         return;

@@ -5,13 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define write _write
-#else
-#include <unistd.h>
-#endif
+#include "util/descriptors.h"
 
 constexpr int STANDARD_ERROR = 2;
 
