@@ -1,26 +1,44 @@
 // How closely the beeps that really come out keep to the rhythm over a long
-// line: ditwell plays through a private PulseAudio daemon into a null sink,
-// the sink's monitor is recorded, and every beep's onset is compared with
-// where the fixed waits put it, counted from the first beep.
+// line: the player sounds through a private PulseAudio daemon into a null
+// sink, the sink's monitor is recorded, and every beep's onset is compared
+// with where the rhythm puts it, counted from the first beep.
 //
-// The line is "the quick brown fox jumps 1": its Morse text has exactly 100
-// signs (69 dots and dashes, 26 blanks between codes, 5 word gaps) and
-// lasts 33.2 s.
+// The line is "the quick brown fox jumps 1". For ditwell its Morse text has
+// exactly 100 signs (69 dots and dashes, 26 blanks between codes, 5 word
+// gaps) and lasts 33.2 s. Debian's cw, a tone synthesizer, sends the same
+// text at 12 words per minute (a 0.1 s unit) and is measured against its
+// own rhythm the same way.
 //
 // Counters, in ms: max_error and mean_error are the largest and the average
-// distance of an onset from its place; last_drift is how far the last
-// onset has moved, signed (late is positive), which shows whether small
-// delays add up over the line. line_over_ideal is how much longer than the
-// sum of its waits the line took at the console, by the program's own clock.
-// cut_beeps counts beeps whose length is
-// neither a dot's nor a dash's: the sink ran dry inside them (a dropout).
+// distance of an onset from its place; max_interval_error is the largest
+// error of an interval between neighbouring beeps, over intervals that span
+// no stall; last_drift is how far the last onset has moved, signed (late is
+// positive). stalls counts the times the stream ran dry on its way to the
+// sink (the daemon then plays silence, and everything after sounds that much
+// later: one interval lengthened for good), and stalled_ms is their total;
+// they are told apart from errors of placement, which give the time back in
+// the next interval. cut_beeps counts beeps that a stall fell inside: longer
+// than their clip, or split in two by a stall longer than the tone finder's
+// quiet gap (the pieces are joined again). line_over_ideal is how much longer
+// than the sum of its waits the line took at the console.
+//
+// Onsets are found to the sample: the tone finder locates each beep, and
+// its onset is the first sample that is not silence (the daemon passes the
+// stream through untouched, silence as exact zeros).
+//
+// --errors_out=FILE writes each beep's error, one line per beep, for the
+// plot in bench/README.md (scripts/onset_plot.sh).
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -30,6 +48,9 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_launch.h"
+#include "morse/text_to_morse.h"
+#include "morse_schedule.h"
+#include "onset_errors.h"
 #include "pulse_server.h"
 #include "tone_onsets.h"
 
@@ -38,37 +59,14 @@ namespace {
 using namespace std::chrono_literals;
 using namespace harness;
 
-constexpr std::string_view DOT = "\u2022";
 constexpr char LINE[] = "the quick brown fox jumps 1";
+constexpr int RATE = PulseServer::RATE;
+
+// An interval longer than its place by more than this, for good, is a stall.
+constexpr double STALL_THRESHOLD = 0.001;
 
 bool any_failed = false;
-
-struct Schedule {
-    std::vector<double> onsets;  // seconds after the first sign
-    size_t signs = 0;
-    double length = 0;  // seconds, the last sign's wait included
-};
-
-// Where each beep belongs: 0.2 s after a dot, 0.4 s after any other sign.
-Schedule schedule(std::string_view morse) {
-    Schedule s;
-    double at = 0;
-    for (size_t i = 0; i < morse.size(); ++s.signs) {
-        if (morse.substr(i).starts_with(DOT)) {
-            s.onsets.push_back(at);
-            at += 0.2;
-            i += DOT.size();
-            continue;
-        }
-        if (morse[i] == '-') s.onsets.push_back(at);
-        at += 0.4;
-        // One sign, however many bytes its UTF-8 takes.
-        do ++i;
-        while (i < morse.size() && (static_cast<unsigned char>(morse[i]) & 0xC0) == 0x80);
-    }
-    s.length = at;
-    return s;
-}
+std::string errors_out;
 
 void fail(benchmark::State& state, const std::string& why) {
     any_failed = true;
@@ -76,9 +74,9 @@ void fail(benchmark::State& state, const std::string& why) {
     state.SkipWithError(why.c_str());
 }
 
-// Waits as the test does: for the sink to mix, for ditwell's stream to be
-// uncorked, then for a second of unbroken mixing, since the daemon can take
-// over a second to serve a new stream.
+// Waits as the test does: for the sink to mix, for the player's stream to
+// be uncorked, then for a second of unbroken mixing, since the daemon can
+// take over a second to serve a new stream.
 bool wait_until_playing(const PulseServer& server, const Recording& recording, pid_t pid) {
     const auto give_up = Clock::now() + 30s;
     while (!server.playing(pid)) {
@@ -90,7 +88,86 @@ bool wait_until_playing(const PulseServer& server, const Recording& recording, p
     return true;
 }
 
-void play_line(benchmark::State& state, const std::string& line) {
+void record_half_a_second_more(const Recording& recording) {
+    const size_t enough = recording.samples() + RATE / 2;
+    const auto limit = Clock::now() + 20s;
+    while (recording.samples() < enough && Clock::now() < limit) std::this_thread::sleep_for(10ms);
+}
+
+void write_errors(const std::string& who, const std::vector<double>& ideal, const OnsetErrors& errors) {
+    if (errors_out.empty()) return;
+    std::ofstream out(errors_out, std::ios::app);
+    out << "# " << who << ": beep, place in the line (s), onset error (ms), after a stall\n";
+    for (size_t k = 0; k < errors.error.size(); ++k)
+        out << who << '\t' << k << '\t' << ideal[k] << '\t' << errors.error[k] * 1000 << '\t'
+            << (errors.after_stall[k] ? 1 : 0) << '\n';
+    out << "\n\n";
+}
+
+// A stall longer than the tone finder's quiet gap splits a beep in two.
+// The pieces are joined again while the sound so far falls short of the
+// beep's clip (one unit for a dot, three for a dash). Counts in `cut` the
+// beeps that a stall fell inside: split, or longer than their clip.
+std::vector<Tone> join_split_beeps(const std::vector<Tone>& tones, const std::vector<bool>& is_long,
+                                   size_t& cut) {
+    constexpr double SHORT_BY = 0.01, LONG_BY = 0.03;
+    std::vector<Tone> beeps;
+    cut = 0;
+    for (size_t i = 0; i < tones.size(); ++i) {
+        const double clip = beeps.size() < is_long.size() && is_long[beeps.size()] ? 0.3 : 0.1;
+        Tone beep = tones[i];
+        double sound = beep.length;
+        const size_t first = i;
+        while (sound < clip - SHORT_BY && i + 1 < tones.size()) {
+            ++i;
+            sound += tones[i].length;
+            beep.length = tones[i].onset + tones[i].length - beep.onset;
+        }
+        if (i > first || beep.length > clip + LONG_BY) ++cut;
+        beeps.push_back(beep);
+    }
+    return beeps;
+}
+
+// How much longer than the usual beep of its kind (the median in this
+// recording) each beep came out: silence a stall left inside it.
+std::vector<double> lengthened(const std::vector<Tone>& beeps, const std::vector<bool>& is_long) {
+    auto median_length = [&](bool kind) {
+        std::vector<double> lengths;
+        for (size_t k = 0; k < beeps.size() && k < is_long.size(); ++k)
+            if (is_long[k] == kind) lengths.push_back(beeps[k].length);
+        if (lengths.empty()) return 0.0;
+        std::ranges::nth_element(lengths, lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2));
+        return lengths[lengths.size() / 2];
+    };
+    const double usual[2] = {median_length(false), median_length(true)};
+    std::vector<double> extra;
+    for (size_t k = 0; k < beeps.size() && k < is_long.size(); ++k)
+        extra.push_back(std::max(0.0, beeps[k].length - usual[is_long[k] ? 1 : 0]));
+    return extra;
+}
+
+void report(benchmark::State& state, const std::string& who, std::span<const int16_t> samples,
+            const std::vector<double>& ideal, const std::vector<bool>& is_long) {
+    size_t cut = 0;
+    const std::vector<Tone> tones = join_split_beeps(find_tones(samples, RATE), is_long, cut);
+    if (tones.size() != ideal.size())
+        return fail(state, who + ": found " + std::to_string(tones.size()) + " beeps, not " +
+                               std::to_string(ideal.size()) + ":\n" + describe(tones));
+    const OnsetErrors errors =
+        onset_errors(first_sample_onsets(samples, RATE, tones), ideal, STALL_THRESHOLD, lengthened(tones, is_long));
+    state.counters["beeps"] = static_cast<double>(tones.size());
+    state.counters["max_error_ms"] = errors.worst * 1000;
+    state.counters["mean_error_ms"] = errors.mean * 1000;
+    state.counters["max_interval_error_ms"] = errors.worst_interval * 1000;
+    state.counters["last_drift_ms"] = errors.drift * 1000;
+    state.counters["stalls"] = static_cast<double>(errors.stalls);
+    state.counters["stalled_ms"] = errors.stalled * 1000;
+    state.counters["cut_beeps"] = static_cast<double>(cut);
+    write_errors(who, ideal, errors);
+}
+
+void BM_Ditwell(benchmark::State& state) {
     PulseServer server;
     Recording recording(server);
     if (!recording.wait_steady(500ms, 20s)) return fail(state, "the null sink never started mixing");
@@ -107,7 +184,7 @@ void play_line(benchmark::State& state, const std::string& line) {
     Clock::duration console_length{};
     for (auto _ : state) {
         typed_at = recording.samples();
-        write_all(session, line + "\n", Clock::now() + 20s);
+        write_all(session, std::string(LINE) + "\n", Clock::now() + 20s);
         if (read_until(session, RULE, 0, Clock::now() + 120s) != Awaited::seen)
             return fail(state, "no Morse code shown: " + session.err);
         const Clock::time_point rule_seen = Clock::now();
@@ -115,62 +192,110 @@ void play_line(benchmark::State& state, const std::string& line) {
             return fail(state, "no prompt after the line: " + session.err);
         console_length = Clock::now() - rule_seen;
     }
-    // Half a second more, for the last beep still in the daemon's buffers.
-    const size_t enough = recording.samples() + PulseServer::RATE / 2;
-    const auto record_limit = Clock::now() + 20s;
-    while (recording.samples() < enough && Clock::now() < record_limit)
-        std::this_thread::sleep_for(10ms);
+    record_half_a_second_more(recording);
     const std::vector<int16_t> samples = recording.stop();
     finish_child(session, Clock::now() + 60s);
 
-    const std::string& out = session.out;
-    const size_t heading = out.find(HEADING);
-    if (heading == std::string::npos) return fail(state, "no Morse code shown: " + session.err);
-    const size_t from = heading + HEADING.size();
-    const Schedule ideal = schedule(std::string_view(out).substr(from, out.find('\n', from) - from));
-    const std::vector<Tone> tones = find_tones(std::span(samples).subspan(typed_at), PulseServer::RATE);
-    if (tones.size() != ideal.onsets.size())
-        return fail(state, "found " + std::to_string(tones.size()) + " beeps, not " +
-                               std::to_string(ideal.onsets.size()) + ":\n" + describe(tones));
-
-    double worst = 0, total = 0;
-    for (size_t i = 0; i < tones.size(); ++i) {
-        const double error = std::abs(tones[i].onset - tones[0].onset - ideal.onsets[i]);
-        worst = std::max(worst, error);
-        total += error;
-    }
-    const double drift = tones.back().onset - tones.front().onset - ideal.onsets.back();
-    // Each clip plays whole; 30 ms off both lengths means samples were lost
-    // or a silent stretch got in.
-    const auto cut = std::ranges::count_if(tones, [](const Tone& tone) {
-        return std::abs(tone.length - 0.1) > 0.03 && std::abs(tone.length - 0.3) > 0.03;
-    });
+    const Schedule ideal = schedule(shown_morse(session.out));
+    if (ideal.onset_ms.empty()) return fail(state, "no Morse code shown: " + session.err);
+    std::vector<double> places;
+    for (int64_t ms : ideal.onset_ms) places.push_back(static_cast<double>(ms) / 1000);
     state.counters["signs"] = static_cast<double>(ideal.signs);
-    state.counters["cut_beeps"] = static_cast<double>(cut);
-    state.counters["beeps"] = static_cast<double>(tones.size());
-    state.counters["max_error_ms"] = worst * 1000;
-    state.counters["mean_error_ms"] = total / static_cast<double>(tones.size()) * 1000;
-    state.counters["last_drift_ms"] = drift * 1000;
     // The program's own clock: from the rule to the next prompt at the
     // console, against the sum of the waits.
     state.counters["line_over_ideal_ms"] =
-        (std::chrono::duration<double>(console_length).count() - ideal.length) * 1000;
+        (std::chrono::duration<double>(console_length).count() - static_cast<double>(ideal.length_ms) / 1000) *
+        1000;
+    report(state, "ditwell", std::span(samples).subspan(typed_at), places, ideal.is_long);
 }
 
-void BM_Onsets(benchmark::State& state, const std::string& line) {
-    try {
-        play_line(state, line);
-    } catch (const std::exception& e) {
-        fail(state, e.what());
+// cw's rhythm at 12 words per minute: a dot one unit of 0.1 s and a dash
+// three, one unit between the elements of a letter, three between letters.
+// For a blank cw sends seven units of word space on top of the gap that
+// ends the letter before it, ten units in all (measured: every word gap of
+// this line lasts 1.0 s to within a few ms), where the standard has seven;
+// the grid here is the one cw keeps.
+std::vector<double> cw_places(std::string_view morse) {
+    constexpr double UNIT = 0.1;
+    std::vector<double> places;
+    double at = 0;
+    bool in_letter = false;
+    for (size_t i = 0; i < morse.size();) {
+        if (morse.substr(i).starts_with("\u2022")) {
+            places.push_back(at);
+            at += 2 * UNIT;
+            in_letter = true;
+            i += 3;
+        } else if (morse[i] == '-') {
+            places.push_back(at);
+            at += 4 * UNIT;
+            in_letter = true;
+            ++i;
+        } else if (morse[i] == ' ') {
+            if (in_letter) at += 2 * UNIT;  // the letter's gap, on top of its last element's
+            in_letter = false;
+            ++i;
+        } else {  // the word gap, "╱", between two blanks
+            at += 7 * UNIT;
+            i += 3;
+        }
     }
+    return places;
+}
+
+// Runs cw with `text` on its standard input; returns when it has ended.
+bool run_cw(const std::vector<std::string>& client_env, const std::string& text) {
+    Launch launch;
+    launch.argv = {"/usr/bin/cw", "--system=pulseaudio", "--wpm=12", "--noecho"};
+    launch.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
+    launch.env.insert(launch.env.end(), client_env.begin(), client_env.end());
+    launch.output = Stdio::null_device();
+    launch.die_with_parent = true;
+    Child cw = spawn(launch);
+    if (!write_all(cw, text, Clock::now() + 20s)) return false;
+    const Exit exit = finish_child(cw, Clock::now() + 120s);
+    return exit.exit_code == 0 && !exit.stopped;
+}
+
+void BM_Cw(benchmark::State& state) {
+    if (access("/usr/bin/cw", X_OK) != 0) return fail(state, "cw is not installed (Debian package cw)");
+    PulseServer server;
+    Recording recording(server);
+    if (!recording.wait_steady(500ms, 20s)) return fail(state, "the null sink never started mixing");
+    size_t typed_at = 0;
+    bool ended_well = false;
+    for (auto _ : state) {
+        typed_at = recording.samples();
+        ended_well = run_cw(server.client_env(), std::string(LINE) + "\n");
+    }
+    if (!ended_well) return fail(state, "cw failed or hung");
+    record_half_a_second_more(recording);
+    const std::vector<int16_t> samples = recording.stop();
+    const std::string morse = text_to_morse(LINE);
+    report(state, "cw", std::span(samples).subspan(typed_at), cw_places(morse), schedule(morse).is_long);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Our own flag first; the rest goes to the benchmark library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--errors_out="))
+            errors_out = std::string(arg.substr(std::string_view("--errors_out=").size()));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (!errors_out.empty()) std::ofstream(errors_out, std::ios::trunc);
     // One pass plays the whole line for half a minute of real time; one is
     // enough, and --benchmark_repetitions asks for more.
-    benchmark::RegisterBenchmark("onsets/the_quick_brown_fox_jumps_1", BM_Onsets, std::string(LINE))
+    benchmark::RegisterBenchmark("onsets/ditwell/the_quick_brown_fox_jumps_1", BM_Ditwell)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("onsets/cw_12wpm/the_quick_brown_fox_jumps_1", BM_Cw)
         ->Iterations(1)
         ->UseRealTime()
         ->Unit(benchmark::kSecond);

@@ -10,6 +10,7 @@ void load_beeps();
 
 // Plays Morse text sign by sign: a short beep for a dot, a long beep for a
 // dash. After a dot comes a wait of 0.2 s; after every other character (a
-// dash, the blank between codes, the word gap) one of 0.4 s. Returns when
-// the last wait is over.
+// dash, the blank between codes, the word gap) one of 0.4 s. Each beep
+// begins on the audio frame its wait puts it on. Returns when the last wait
+// is over and the audio has been mixed that far, to within one mixing pass.
 void play_morse(std::string_view converted_text);

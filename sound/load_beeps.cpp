@@ -12,6 +12,8 @@
 
 #include "sound/beeps.h"
 #include "sound/clips.h"
+#include "sound/mixed_frames.h"
+#include "sound/padded_clips.h"
 #include "util/chatter.h"
 #include "util/fail.h"
 
@@ -23,9 +25,17 @@ namespace {
 constexpr char SHORT_BEEP_PATH[] = "assets/fx/short_beep.mp3";
 constexpr char LONG_BEEP_PATH[] = "assets/fx/long_beep.mp3";
 
-// A clip started between two mixing passes waits for the next one, so this
-// bounds how late a beep can begin: 512 frames are about 12 ms at 44.1 kHz.
-constexpr int MIXING_BUFFER_FRAMES = 512;
+// Beeps are started ahead of time and land on their frame whatever the
+// buffer; its size sets how soon the first beep of a line sounds and how
+// often the audio thread wakes while the program waits at the prompt.
+// Measured through PulseAudio (bench/README.md), 1024 frames keep the
+// first beep within 60 ms of the rule at the least idle CPU; with 2048 it
+// comes up to 90 ms late. Benchmark builds may set another size to compare.
+#ifdef DITWELL_MIXING_BUFFER_FRAMES
+constexpr int MIXING_BUFFER_FRAMES = DITWELL_MIXING_BUFFER_FRAMES;
+#else
+constexpr int MIXING_BUFFER_FRAMES = 1024;
+#endif
 
 // Far more than a beep needs; a larger file is a mistake, not a clip.
 constexpr std::uintmax_t CLIP_LIMIT_BYTES = std::uintmax_t{16} << 20;
@@ -88,8 +98,10 @@ void load_beeps() {
                       MIXING_BUFFER_FRAMES) != 0)
         fail_loading(std::string("cannot open the audio output (") +
                      SDL_GetCurrentAudioDriver() + "): " + Mix_GetError());
+    count_mixed_frames();
     short_beep = load_clip(SHORT_BEEP_PATH);
     long_beep = load_clip(LONG_BEEP_PATH);
+    pad_clips();
     // A good start says nothing, whatever the libraries had to say.
     stop_catching_chatter();
 }

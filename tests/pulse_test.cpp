@@ -15,6 +15,7 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "onset_errors.h"
 #include "pulse_server.h"
 #include "tone_onsets.h"
 
@@ -22,10 +23,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The mixer starts a beep at its next 512-frame pass, up to 12 ms late, and
-// the daemon and a busy machine add a few ms more; 25 ms is still well
-// under the 100 ms gap that tells the signs apart.
-constexpr double ONSET_TOLERANCE = 0.025;
+// Every beep starts on its exact frame of the stream, and the daemon passes
+// the samples through untouched, so the recording holds the rhythm to the
+// sample until the stream runs dry (a stall) and the daemon plays silence
+// in the meantime. A stall makes an interval longer by more than this and
+// moves the rest of the line; any other interval must be this exact.
+constexpr double INTERVAL_TOLERANCE = 0.001;
+// In a line with no stall seen, stalls too short to tell apart may still
+// add up over the line.
+constexpr double ONSET_TOLERANCE = 0.002;
 constexpr double LENGTH_TOLERANCE = 0.03;
 constexpr double SHORT_LENGTH = 0.1;
 constexpr double LONG_LENGTH = 0.3;
@@ -104,11 +110,15 @@ TEST_F(PulseAudio, SosSoundsInRhythm) {
     ASSERT_TRUE(recording->wait_steady(1s, 30s)) << "the sink stalled after ditwell connected";
     std::this_thread::sleep_for(300ms);
 
-    // A beep cut by a dropout (the daemon or the player's audio thread
-    // woken too late on a busy machine, so the sink ran dry for a moment)
-    // says nothing about the rhythm; such a line is typed again. Anything
-    // else that is wrong fails at once.
+    const std::vector<double> expected_onsets = {0, 0.2, 0.4, 1.0, 1.4, 1.8, 2.6, 2.8, 3.0};
+    const bool expected_long[9] = {false, false, false, true, true, true, false, false, false};
+
+    // A stall (the daemon or the player's audio thread woken too late on a
+    // busy machine, so the stream ran dry for a moment) cuts a beep or
+    // moves the rest of the line; such a line is typed again. Anything else
+    // that is wrong fails at once.
     std::vector<Tone> tones;
+    OnsetErrors errors;
     for (int attempt = 1;; ++attempt) {
         const size_t typed_at = recording->samples();
         const size_t answer_from = session.out.size();
@@ -127,18 +137,31 @@ TEST_F(PulseAudio, SosSoundsInRhythm) {
         tones = find_tones(std::span(samples).subspan(typed_at), PulseServer::RATE);
         // Printed every time, so a failure below shows the whole rhythm.
         std::cout << "tones after typing SOS (attempt " << attempt << "):\n" << describe(tones);
-        if (!cut_by_dropout(tones) || attempt == ATTEMPTS) break;
-        std::cout << "a beep was cut by a dropout; typing SOS again\n";
+        std::vector<double> onsets;
+        for (const Tone& tone : tones) onsets.push_back(tone.onset);
+        errors = onset_errors(onsets, expected_onsets, INTERVAL_TOLERANCE);
+        const bool stalled = cut_by_dropout(tones) || errors.stalls > 0;
+        if (!stalled || attempt == ATTEMPTS) break;
+        std::cout << "the stream stalled; typing SOS again\n";
     }
     recording->stop();
     const Finished& run = finisher.get();
 
     ASSERT_EQ(tones.size(), 9u) << "ditwell wrote to stderr:\n" << run.err;
-    const double expected_onsets[9] = {0, 0.2, 0.4, 1.0, 1.4, 1.8, 2.6, 2.8, 3.0};
-    const bool expected_long[9] = {false, false, false, true, true, true, false, false, false};
     for (size_t i = 0; i < tones.size(); ++i) {
-        const double onset = tones[i].onset - tones[0].onset;
-        EXPECT_NEAR(onset, expected_onsets[i], ONSET_TOLERANCE) << "onset of tone " << i;
+        // Even across stalls no interval may come out short, and none that
+        // spans no stall may be off at all.
+        if (i > 0) {
+            const double interval_error = errors.error[i] - errors.error[i - 1];
+            if (errors.after_stall[i])
+                EXPECT_GT(interval_error, 0) << "interval before tone " << i;
+            else
+                EXPECT_NEAR(interval_error, 0, INTERVAL_TOLERANCE) << "interval before tone " << i;
+        }
+        if (errors.stalls == 0) {
+            EXPECT_NEAR(tones[i].onset - tones[0].onset, expected_onsets[i], ONSET_TOLERANCE)
+                << "onset of tone " << i;
+        }
         EXPECT_NEAR(tones[i].length, expected_long[i] ? LONG_LENGTH : SHORT_LENGTH,
                     LENGTH_TOLERANCE)
             << "tone " << i << " should be " << (expected_long[i] ? "long" : "short");

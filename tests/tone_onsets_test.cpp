@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -52,6 +53,27 @@ TEST(ToneOnsets, KeepsADropoutInsideItsBeep) {
     const std::vector<Tone> tones = find_tones(samples, RATE);
     ASSERT_EQ(tones.size(), 1u) << describe(tones);
     EXPECT_NEAR(tones[0].length, 0.3, 0.008);
+}
+
+// Beeps that rise from a few units, like the clips, in digital silence:
+// each found on the very sample where it was put.
+TEST(ToneOnsets, FindsEachOnsetToTheSample) {
+    const size_t starts[] = {11025, 19846, 37000, 55555};
+    std::vector<int16_t> samples(2 * RATE);
+    for (size_t start : starts) {
+        for (size_t i = 0; i < static_cast<size_t>(0.1 * RATE); ++i) {
+            const double rise = std::min(1.0, static_cast<double>(i + 1) / 441);
+            samples[start + i] = static_cast<int16_t>(
+                20000 * rise * std::sin(2 * std::numbers::pi * 700 * static_cast<double>(i) / RATE + 0.3));
+        }
+    }
+    ASSERT_GT(samples[starts[0]], 0);  // the first sample is faint, but sound
+    ASSERT_LT(samples[starts[0]], 20);
+    const std::vector<Tone> tones = find_tones(samples, RATE);
+    ASSERT_EQ(tones.size(), std::size(starts)) << describe(tones);
+    const std::vector<double> onsets = first_sample_onsets(samples, RATE, tones);
+    for (size_t i = 0; i < onsets.size(); ++i)
+        EXPECT_EQ(std::lround(onsets[i] * RATE), static_cast<long>(starts[i])) << i;
 }
 
 TEST(ToneOnsets, HearsNothingInFaintNoise) {

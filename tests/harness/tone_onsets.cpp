@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr double THRESHOLD_SHARE = 0.3;
 // part of the tone, whose length then gives it away, rather than counted
 // as two tones that would throw every later tone out of step.
 constexpr double MIN_GAP_SECONDS = 0.06;
+
+// How far before find_tones' onset the first sample is looked for.
+constexpr double ONSET_SEARCH_SECONDS = 0.015;
 
 }  // namespace
 
@@ -72,6 +76,19 @@ std::vector<Tone> find_tones(std::span<const int16_t> samples, int rate) {
     // A tone still sounding when the recording stops ends with it.
     if (in_tone) add(start, quiet ? quiet_since : n);
     return tones;
+}
+
+std::vector<double> first_sample_onsets(std::span<const int16_t> samples, int rate,
+                                        const std::vector<Tone>& tones, int floor) {
+    std::vector<double> onsets;
+    const auto search = static_cast<size_t>(ONSET_SEARCH_SECONDS * rate);
+    for (const Tone& tone : tones) {
+        const size_t found = std::min(samples.size(), static_cast<size_t>(tone.onset * rate));
+        size_t at = found > search ? found - search : 0;
+        while (at < found && std::abs(samples[at]) <= floor) ++at;
+        onsets.push_back(static_cast<double>(at) / rate);
+    }
+    return onsets;
 }
 
 std::string describe(const std::vector<Tone>& tones) {

@@ -19,5 +19,12 @@ struct Tone {
 // nothing louder than faint noise has no tones.
 std::vector<Tone> find_tones(std::span<const int16_t> samples, int rate);
 
+// Each tone's onset to the sample, in seconds: the first sample louder than
+// `floor` in the 15 ms before the onset find_tones gave it (its loudness
+// window puts that a few ms into the tone). For recordings in which silence
+// is exact zeros, as a sound server passes it through untouched.
+std::vector<double> first_sample_onsets(std::span<const int16_t> samples, int rate,
+                                        const std::vector<Tone>& tones, int floor = 0);
+
 // One line per tone: onset relative to the first tone, and length, in ms.
 std::string describe(const std::vector<Tone>& tones);

@@ -1,0 +1,166 @@
+// What the mixing buffer costs and buys through a real sound server: the
+// program plays through a private PulseAudio daemon into a null sink, as in
+// onset_bench.
+//
+// IdleCpu: the program's CPU (user plus system, from /proc) while it waits
+// 10 s at the prompt. SDL's audio thread keeps streaming silence to the
+// server all that time, one mixing pass per buffer.
+//
+// FirstBeepLatency: from the rule at the console to the sink mixing the
+// first sample of the line's first beep, for the line "e", typed five
+// times. The sink's position at the moment the rule shows is taken from the
+// recording of its monitor: over the second before typing, the recording
+// is watched every millisecond, and the moments just after it has grown
+// tell which sample the sink is mixing at a given time (parec hands over
+// 20 ms at a time, so most moments lag). counters: mean_ms, max_ms.
+//
+// scripts/bench_buffers.sh runs both for each mixing buffer size.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "ditwell_launch.h"
+#include "pulse_server.h"
+#include "tone_onsets.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace harness;
+using Seconds = std::chrono::duration<double>;
+
+constexpr int RATE = PulseServer::RATE;
+constexpr auto IDLE = 10s;
+constexpr int LATENCY_LINES = 5;
+
+bool any_failed = false;
+
+void fail(benchmark::State& state, const std::string& why) {
+    any_failed = true;
+    std::fprintf(stderr, "pulse_idle_bench: %s\n", why.c_str());
+    state.SkipWithError(why.c_str());
+}
+
+// User plus system CPU of a process so far, in seconds.
+double cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Fields after the command name, which may hold blanks: state is the
+    // first, utime the twelfth, stime the thirteenth.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A private daemon, its recording and the program, playing steadily.
+struct Rig {
+    PulseServer server;
+    Recording recording{server};
+    TempFolder workdir = make_ditwell_workdir();
+    Child session;
+    bool ready = false;
+
+    Rig() {
+        if (!recording.wait_steady(500ms, 20s)) return;
+        std::vector<std::string> env = server.client_env();
+        env.push_back("SDL_AUDIODRIVER=pulseaudio");
+        session = spawn(ditwell_launch(workdir, false, env));
+        if (read_until(session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen) return;
+        const auto give_up = Clock::now() + 30s;
+        while (!server.playing(session.pid)) {
+            if (Clock::now() > give_up) return;
+            std::this_thread::sleep_for(20ms);
+        }
+        ready = recording.wait_steady(1s, 30s);
+        std::this_thread::sleep_for(300ms);
+    }
+    ~Rig() { finish_child(session, Clock::now() + 60s); }
+};
+
+void BM_IdleCpu(benchmark::State& state) {
+    Rig rig;
+    if (!rig.ready) return fail(state, "ditwell's stream never played steadily");
+    double used = 0, waited = 0;
+    for (auto _ : state) {
+        const double before = cpu_seconds(rig.session.pid);
+        const auto from = Clock::now();
+        std::this_thread::sleep_for(IDLE);
+        used = cpu_seconds(rig.session.pid) - before;
+        waited = Seconds(Clock::now() - from).count();
+        state.SetIterationTime(waited);
+    }
+    state.counters["idle_cpu_ms_per_10s"] = used * 1000 * 10 / waited;
+    state.counters["idle_core_pct"] = used / waited * 100;
+}
+
+// Seconds on the steady clock, as a number.
+double now_seconds() { return Seconds(Clock::now().time_since_epoch()).count(); }
+
+void BM_FirstBeepLatency(benchmark::State& state) {
+    Rig rig;
+    if (!rig.ready) return fail(state, "ditwell's stream never played steadily");
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        for (int line = 0; line < LATENCY_LINES; ++line) {
+            // The sink's position against the clock: the most it has ever
+            // been ahead of a steady RATE since a fixed moment.
+            double lead = -std::numeric_limits<double>::infinity();
+            const auto watch_until = Clock::now() + 1s;
+            while (Clock::now() < watch_until) {
+                lead = std::max(lead, static_cast<double>(rig.recording.samples()) - RATE * now_seconds());
+                std::this_thread::sleep_for(1ms);
+            }
+            const size_t typed_at = rig.recording.samples();
+            const size_t seen = rig.session.out.size();
+            write_all(rig.session, "e\n", Clock::now() + 20s);
+            if (read_until(rig.session, RULE, seen, Clock::now() + 20s) != Awaited::seen)
+                return fail(state, "no Morse code shown: " + rig.session.err);
+            const double rule_at = lead + RATE * now_seconds();
+            if (read_until(rig.session, PROMPT, rig.session.out.find(RULE, seen), Clock::now() + 20s) !=
+                Awaited::seen)
+                return fail(state, "no prompt after the line: " + rig.session.err);
+            const size_t enough = rig.recording.samples() + RATE / 2;
+            while (rig.recording.samples() < enough) std::this_thread::sleep_for(10ms);
+            const std::vector<int16_t> samples = rig.recording.contents();
+            const auto after = std::span(samples).subspan(typed_at);
+            const std::vector<Tone> tones = find_tones(after, RATE);
+            if (tones.size() != 1) return fail(state, "found " + std::to_string(tones.size()) + " beeps for \"e\"");
+            const double onset = static_cast<double>(typed_at) + first_sample_onsets(after, RATE, tones)[0] * RATE;
+            latencies.push_back((onset - rule_at) / RATE);
+        }
+    }
+    double total = 0, worst = 0;
+    for (double l : latencies) total += l, worst = std::max(worst, l);
+    state.counters["mean_ms"] = total / static_cast<double>(latencies.size()) * 1000;
+    state.counters["max_ms"] = worst * 1000;
+}
+
+}  // namespace
+
+BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstBeepLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return any_failed ? 1 : 0;
+}

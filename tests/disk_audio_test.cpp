@@ -1,0 +1,220 @@
+// The mixed stream itself, frame by frame. SDL's disk driver writes every
+// frame the mixer makes to a file, with no sound server in between, so
+// every beep must be there whole, on the frame its place in the line calls
+// for: the line's first beep at frame F0, the beep whose deadline is d
+// seconds into the line at F0 + d × rate.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "ditwell_process.h"
+#include "mixed_stream.h"
+#include "morse_schedule.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The mixer's default output, which the program asks for and the disk
+// driver takes as it is.
+constexpr int RATE = MIX_DEFAULT_FREQUENCY;
+constexpr int CHANNELS = MIX_DEFAULT_CHANNELS;
+constexpr int FRAME_BYTES = CHANNELS * sizeof(int16_t);
+constexpr int SHORT_CLIP = 0, LONG_CLIP = 1;
+
+// The starts are exact; "a few frames" is all that is allowed.
+constexpr int64_t FRAME_TOLERANCE = 2;
+
+// The prompt may come with the line's last pass still to be mixed, and a
+// pass is counted as mixed just before the driver writes it out: the file
+// may lag the line's end by two passes of the largest buffer in use.
+constexpr int64_t UNWRITTEN_PASSES = 2 * 4096;
+
+// The clips as the program's mixer decodes them.
+const std::vector<std::vector<int16_t>>& decoded_clips() {
+    static const std::vector<std::vector<int16_t>> clips = [] {
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (SDL_Init(SDL_INIT_AUDIO) != 0 ||
+            Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 512) != 0)
+            throw std::runtime_error(std::string("cannot open audio: ") + SDL_GetError());
+        std::vector<std::vector<int16_t>> decoded;
+        for (const char* file : {"short_beep.mp3", "long_beep.mp3"}) {
+            const std::string path = std::string(DITWELL_ASSETS) + "/" + file;
+            Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+            if (chunk == nullptr) throw std::runtime_error(path + ": " + Mix_GetError());
+            const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+            decoded.emplace_back(samples, samples + chunk->alen / sizeof(int16_t));
+            Mix_FreeChunk(chunk);
+        }
+        Mix_CloseAudio();
+        SDL_Quit();
+        return decoded;
+    }();
+    return clips;
+}
+
+struct DiskRun {
+    fs::path workdir;
+    fs::path stream;
+    Session session;
+};
+
+DiskRun start_on_disk(const std::vector<std::string>& extra_env = {}) {
+    DiskRun run;
+    run.workdir = make_workdir();
+    run.stream = run.workdir / "mixed.raw";
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + run.stream.string()};
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    run.session = start_ditwell(run.workdir, false, env);
+    wait_for(run.session, PROMPT);
+    return run;
+}
+
+int64_t frames_written(const DiskRun& run) {
+    std::error_code error;
+    const auto bytes = fs::file_size(run.stream, error);
+    return error ? 0 : static_cast<int64_t>(bytes / FRAME_BYTES);
+}
+
+std::vector<int16_t> read_stream(const DiskRun& run, int64_t from_frame) {
+    std::ifstream in(run.stream, std::ios::binary);
+    in.seekg(from_frame * FRAME_BYTES);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<int16_t> samples(bytes.size() / FRAME_BYTES * CHANNELS);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+    return samples;
+}
+
+// One line typed and played out, and what the stream holds of it.
+struct Played {
+    Schedule ideal;
+    std::vector<Placed> beeps;  // frames counted from where the line was typed
+    int64_t frames_at_prompt = 0;
+    double seconds = 0;  // from the rule to the next prompt
+};
+
+Played play(DiskRun& run, const std::string& line, const std::function<void()>& meanwhile = {}) {
+    Played played;
+    const int64_t typed_at = frames_written(run);
+    const size_t seen = run.session.out.size();
+    type(run.session, line + "\n");
+    const Clock::time_point shown = wait_for(run.session, RULE, seen);
+    if (meanwhile) meanwhile();
+    const Clock::time_point prompted =
+        wait_for(run.session, PROMPT, run.session.out.find(RULE, seen), 60s);
+    played.frames_at_prompt = frames_written(run) - typed_at;
+    played.seconds = std::chrono::duration<double>(prompted - shown).count();
+    played.ideal = schedule(shown_morse(run.session.out, seen));
+    // Until the driver has written out the passes the prompt waited for.
+    const auto give_up = Clock::now() + 10s;
+    while (frames_written(run) - typed_at < played.frames_at_prompt + UNWRITTEN_PASSES &&
+           Clock::now() < give_up)
+        std::this_thread::sleep_for(10ms);
+    played.beeps = find_clips(read_stream(run, typed_at), CHANNELS, decoded_clips());
+    return played;
+}
+
+std::string describe(const Played& played) {
+    std::string text;
+    for (const Placed& beep : played.beeps) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  frame %+9lld  %s\n",
+                      static_cast<long long>(beep.frame - played.beeps.front().frame),
+                      beep.clip == SHORT_CLIP ? "short" : beep.clip == LONG_CLIP ? "long" : "neither clip");
+        text += line;
+    }
+    return text;
+}
+
+// Every beep whole, the right clip, on its frame; and the prompt only once
+// the stream holds the whole line.
+void expect_on_the_beat(const Played& played) {
+    ASSERT_FALSE(played.ideal.onset_ms.empty()) << "no Morse code shown";
+    ASSERT_EQ(played.beeps.size(), played.ideal.onset_ms.size()) << describe(played);
+    const int64_t first = played.beeps.front().frame;
+    for (size_t k = 0; k < played.beeps.size(); ++k) {
+        EXPECT_EQ(played.beeps[k].clip, played.ideal.is_long[k] ? LONG_CLIP : SHORT_CLIP)
+            << "beep " << k << "\n" << describe(played);
+        EXPECT_NEAR(played.beeps[k].frame - first, played.ideal.onset_ms[k] * RATE / 1000, FRAME_TOLERANCE)
+            << "beep " << k << "\n" << describe(played);
+    }
+    EXPECT_GE(played.frames_at_prompt + UNWRITTEN_PASSES, first + played.ideal.length_ms * RATE / 1000)
+        << "the prompt came before the line was mixed in full";
+}
+
+struct Line {
+    const char* name;
+    const char* typed;
+    size_t signs;
+};
+
+void PrintTo(const Line& line, std::ostream* os) { *os << line.name; }
+
+class DiskAudio : public testing::TestWithParam<Line> {};
+
+TEST_P(DiskAudio, EveryBeepStartsOnItsFrame) {
+    DiskRun run = start_on_disk();
+    const Played played = play(run, GetParam().typed);
+    EXPECT_EQ(played.ideal.signs, GetParam().signs);
+    expect_on_the_beat(played);
+    finish(run.session);
+    fs::remove_all(run.workdir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DiskAudio,
+    testing::Values(Line{"sos", "sos", 11}, Line{"e_t_e", "e t e", 9},
+                    Line{"word_gap", "ab cd", 18}, Line{"forty_signs", "qrs 599 tu", 40}),
+    [](const testing::TestParamInfo<Line>& info) { return info.param.name; });
+
+// Stopped mid-line (Ctrl+Z) and continued: the rest of the line goes on in
+// its rhythm, and the line ends that much later.
+TEST(DiskAudioStall, StopAndContinueKeepTheRhythm) {
+    constexpr auto STOPPED = 1s;
+    DiskRun run = start_on_disk();
+    const Played played = play(run, "sos", [&] {
+        std::this_thread::sleep_for(1100ms);  // in the dashes
+        kill(run.session.pid, SIGSTOP);
+        std::this_thread::sleep_for(STOPPED);
+        kill(run.session.pid, SIGCONT);
+    });
+    expect_on_the_beat(played);
+    // The disk driver mixes a little faster than the clock; 10 % of the
+    // line is room for that.
+    EXPECT_GE(played.seconds, std::chrono::duration<double>(STOPPED).count() +
+                                  0.9 * static_cast<double>(played.ideal.length_ms) / 1000);
+    finish(run.session);
+    fs::remove_all(run.workdir);
+}
+
+// A stream that runs slower than the clock still gets every beep on its
+// frame, and the prompt waits until it has mixed the whole line.
+TEST(DiskAudioStall, SlowStreamSetsThePace) {
+    // Each pass of the disk driver waits this many ms: twice or more a
+    // pass's own length, for any buffer up to 2048 frames.
+    DiskRun run = start_on_disk({"SDL_DISKAUDIODELAY=100"});
+    const Played played = play(run, "et");
+    expect_on_the_beat(played);
+    EXPECT_GT(played.seconds, static_cast<double>(played.ideal.length_ms) / 1000 + 0.3)
+        << "the stream was not slow: the test shows nothing";
+    finish(run.session);
+    fs::remove_all(run.workdir);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "morse_schedule.h"
+
+namespace {
+
+constexpr std::string_view DOT = "\u2022";
+constexpr std::string_view HEADING = "Morse code: ";
+
+}  // namespace
+
+Schedule schedule(std::string_view morse) {
+    Schedule s;
+    for (size_t i = 0; i < morse.size(); ++s.signs) {
+        if (morse.substr(i).starts_with(DOT)) {
+            s.onset_ms.push_back(s.length_ms);
+            s.is_long.push_back(false);
+            s.length_ms += 200;
+            i += DOT.size();
+            continue;
+        }
+        if (morse[i] == '-') {
+            s.onset_ms.push_back(s.length_ms);
+            s.is_long.push_back(true);
+        }
+        s.length_ms += 400;
+        // One sign, however many bytes its UTF-8 takes.
+        do ++i;
+        while (i < morse.size() && (static_cast<unsigned char>(morse[i]) & 0xC0) == 0x80);
+    }
+    return s;
+}
+
+std::string_view shown_morse(std::string_view output, size_t from) {
+    const size_t heading = output.find(HEADING, from);
+    if (heading == std::string_view::npos) return {};
+    const size_t start = heading + HEADING.size();
+    const size_t end = output.find('\n', start);
+    return output.substr(start, end == std::string_view::npos ? end : end - start);
+}
