@@ -1,195 +1,22 @@
 // The beeps as they really come out: ditwell plays through a private
 // PulseAudio daemon into a null sink, the sink's monitor is recorded, and
 // the recording must hold the rhythm of the typed line.
-#include <gtest/gtest.h>
+#include <memory>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <filesystem>
-#include <iostream>
-#include <optional>
-#include <span>
-#include <string>
-#include <thread>
-
-#include "dialogue_texts.h"
-#include "ditwell_process.h"
-#include "onset_errors.h"
+#include "audio_checks.h"
 #include "pulse_server.h"
-#include "tone_onsets.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Every beep starts on its exact frame of the stream, and the daemon passes
-// the samples through untouched, so the recording holds the rhythm to the
-// sample until the stream runs dry (a stall) and the daemon plays silence
-// in the meantime. A stall makes an interval longer by more than this and
-// moves the rest of the line; any other interval must be this exact.
-constexpr double INTERVAL_TOLERANCE = 0.001;
-// In a line with no stall seen, stalls too short to tell apart may still
-// add up over the line.
-constexpr double ONSET_TOLERANCE = 0.002;
-constexpr double LENGTH_TOLERANCE = 0.03;
-constexpr double SHORT_LENGTH = 0.1;
-constexpr double LONG_LENGTH = 0.3;
-constexpr int ATTEMPTS = 3;
-
-// Each clip always plays whole, so a beep of any other length has lost
-// samples on the way to the sink, or gained a silent stretch inside.
-bool cut_by_dropout(const std::vector<Tone>& tones) {
-    return std::ranges::any_of(tones, [](const Tone& tone) {
-        return std::abs(tone.length - SHORT_LENGTH) > LENGTH_TOLERANCE &&
-               std::abs(tone.length - LONG_LENGTH) > LENGTH_TOLERANCE;
-    });
-}
-
-// Ends the program however the test leaves, so that no player outlives it.
-struct Finisher {
-    Session& session;
-    std::optional<Finished> finished;
-    Finished& get() {
-        if (!finished) finished = finish(session);
-        return *finished;
-    }
-    ~Finisher() { get(); }
-};
-
-class PulseAudio : public testing::Test {
+class PulseAudio : public AudioTest {
 protected:
-    void SetUp() override {
-        server.emplace();
-        recording.emplace(*server);
-    }
-
-    void TearDown() override {
-        if (HasFailure() && server) {
-            const std::string log = server->log();
-            std::cout << "pulseaudio log (end):\n"
-                      << log.substr(log.size() > 4000 ? log.size() - 4000 : 0) << "\n";
-            if (recording) std::cout << "parec messages:\n" << recording->errors() << "\n";
-        }
-        // Recorder first, then the daemon it records from; each by its id.
-        recording.reset();
-        server.reset();
-        if (!workdir.empty()) std::filesystem::remove_all(workdir);
-    }
-
-    std::optional<PulseServer> server;
-    std::optional<Recording> recording;
-    std::filesystem::path workdir;
+    std::unique_ptr<SoundServer> start_server() override { return std::make_unique<PulseServer>(); }
 };
 
-TEST_F(PulseAudio, SosSoundsInRhythm) {
-    // An idle null sink mixes in two-second lumps and finishes the one under
-    // way before it heeds the recorder's short fragments: the first samples
-    // come a second or two late.
-    ASSERT_TRUE(recording->wait_steady(500ms, 20s)) << "the null sink never started mixing";
-
-    std::vector<std::string> env = server->client_env();
-    env.push_back("SDL_AUDIODRIVER=pulseaudio");
-    workdir = make_workdir();
-    Session session = start_ditwell(workdir, false, env);
-    Finisher finisher{session, std::nullopt};
-    wait_for(session, PROMPT);
-    ASSERT_FALSE(HasFailure());
-
-    // Once the program has opened its output, the daemon can take more than
-    // a second before it mixes the new stream; a line typed in that time is
-    // played bunched up or late. Wait for the stream to be there and
-    // uncorked, then for the sink to have mixed without a break for a full
-    // second since, and only then type.
-    const auto give_up = Clock::now() + 30s;
-    while (!server->playing(session.pid)) {
-        ASSERT_LT(Clock::now(), give_up) << "ditwell's stream never started playing:\n"
-                                         << server->pactl({"list", "sink-inputs"});
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(recording->wait_steady(1s, 30s)) << "the sink stalled after ditwell connected";
-    std::this_thread::sleep_for(300ms);
-
-    const std::vector<double> expected_onsets = {0, 0.2, 0.4, 1.0, 1.4, 1.8, 2.6, 2.8, 3.0};
-    const bool expected_long[9] = {false, false, false, true, true, true, false, false, false};
-
-    // A stall (the daemon or the player's audio thread woken too late on a
-    // busy machine, so the stream ran dry for a moment) cuts a beep or
-    // moves the rest of the line; such a line is typed again. Anything else
-    // that is wrong fails at once.
-    std::vector<Tone> tones;
-    OnsetErrors errors;
-    for (int attempt = 1;; ++attempt) {
-        const size_t typed_at = recording->samples();
-        const size_t answer_from = session.out.size();
-        type(session, "SOS\n");
-        wait_for(session, PROMPT, answer_from);
-        ASSERT_FALSE(HasFailure());
-        // The line is over when the prompt returns, but the last beep is
-        // still in the daemon's buffers: record half a second more.
-        const size_t enough = recording->samples() + PulseServer::RATE / 2;
-        const auto record_limit = Clock::now() + 20s;
-        while (recording->samples() < enough && Clock::now() < record_limit)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_GE(recording->samples(), enough) << "the recording stopped:\n"
-                                                << recording->errors();
-        const std::vector<int16_t> samples = recording->contents();
-        tones = find_tones(std::span(samples).subspan(typed_at), PulseServer::RATE);
-        // Printed every time, so a failure below shows the whole rhythm.
-        std::cout << "tones after typing SOS (attempt " << attempt << "):\n" << describe(tones);
-        std::vector<double> onsets;
-        for (const Tone& tone : tones) onsets.push_back(tone.onset);
-        errors = onset_errors(onsets, expected_onsets, INTERVAL_TOLERANCE);
-        const bool stalled = cut_by_dropout(tones) || errors.stalls > 0;
-        if (!stalled || attempt == ATTEMPTS) break;
-        std::cout << "the stream stalled; typing SOS again\n";
-    }
-    recording->stop();
-    const Finished& run = finisher.get();
-
-    ASSERT_EQ(tones.size(), 9u) << "ditwell wrote to stderr:\n" << run.err;
-    for (size_t i = 0; i < tones.size(); ++i) {
-        // Even across stalls no interval may come out short, and none that
-        // spans no stall may be off at all.
-        if (i > 0) {
-            const double interval_error = errors.error[i] - errors.error[i - 1];
-            if (errors.after_stall[i])
-                EXPECT_GT(interval_error, 0) << "interval before tone " << i;
-            else
-                EXPECT_NEAR(interval_error, 0, INTERVAL_TOLERANCE) << "interval before tone " << i;
-        }
-        if (errors.stalls == 0) {
-            EXPECT_NEAR(tones[i].onset - tones[0].onset, expected_onsets[i], ONSET_TOLERANCE)
-                << "onset of tone " << i;
-        }
-        EXPECT_NEAR(tones[i].length, expected_long[i] ? LONG_LENGTH : SHORT_LENGTH,
-                    LENGTH_TOLERANCE)
-            << "tone " << i << " should be " << (expected_long[i] ? "long" : "short");
-    }
-}
-
-}  // namespace
-
-namespace {
+TEST_F(PulseAudio, SosSoundsInRhythm) { expect_sos_in_rhythm(*server, *recording, "pulseaudio"); }
 
 // With a real sound server behind SDL, Ctrl+C must still end the program
 // while it plays, not be taken by the audio libraries.
-TEST_F(PulseAudio, CtrlCEndsPlaybackAtOnce) {
-    std::vector<std::string> env = server->client_env();
-    env.push_back("SDL_AUDIODRIVER=pulseaudio");
-    workdir = make_workdir();
-    Session session = start_ditwell(workdir, true, env);
-    wait_for(session, on_terminal(PROMPT));
-    type(session, "SOS\n");  // 3.2 s of sound
-    const std::string rule = on_terminal(RULE);
-    wait_for(session, rule);
-    std::this_thread::sleep_for(300ms);
-    const Clock::time_point pressed = Clock::now();
-    type(session, "\x03");
-    const Finished run = finish(session);
-    EXPECT_LT(Clock::now() - pressed, 1s) << "the rest of the line was played out first";
-    EXPECT_EQ(run.exit_code, 130);
-    EXPECT_TRUE(run.out.ends_with(rule + INTERRUPTED_ON_TERMINAL)) << run.out;
-}
+TEST_F(PulseAudio, CtrlCEndsPlaybackAtOnce) { expect_ctrl_c_to_end_playback(*server, "pulseaudio"); }
 
 }  // namespace

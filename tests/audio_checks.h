@@ -1,0 +1,38 @@
+// What every audio test checks, whichever sound server of its own it plays
+// through: the beeps that really come out of the server's sink, recorded,
+// must hold the rhythm of the typed line, and Ctrl+C must still end the
+// program while it plays.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sound_server.h"
+
+// Runs each test with a fresh server and a recording of its sink; both are
+// stopped when the test ends, the recorder first, each by its process id.
+// A failed test shows the server's log and the recorder's messages.
+class AudioTest : public testing::Test {
+protected:
+    virtual std::unique_ptr<SoundServer> start_server() = 0;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<SoundServer> server;
+    std::optional<Recording> recording;
+};
+
+// Starts ditwell with SDL_AUDIODRIVER=`sdl_driver` through `server`, waits
+// until its stream plays steadily, types SOS and expects three short, three
+// long and three short beeps on the beat. A line with a beep cut by a
+// dropout is typed again, up to three times in all.
+void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
+                          const std::string& sdl_driver);
+
+// On a terminal, Ctrl+C during SOS must end the program within a second,
+// with status 130, however SDL_AUDIODRIVER=`sdl_driver` talks to `server`.
+void expect_ctrl_c_to_end_playback(const SoundServer& server, const std::string& sdl_driver);
