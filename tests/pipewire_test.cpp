@@ -1,0 +1,28 @@
+// The beeps as a user of a PipeWire desktop hears them: ditwell plays
+// through a private PipeWire graph into a null sink, by either way SDL has
+// to it (its own PipeWire driver, and its PulseAudio driver talking to
+// PipeWire's PulseAudio protocol), and the sink's monitor is recorded.
+#include <memory>
+#include <string>
+
+#include "audio_checks.h"
+#include "pipewire_graph.h"
+
+namespace {
+
+class PipeWire : public AudioTest, public testing::WithParamInterface<std::string> {
+protected:
+    std::unique_ptr<SoundServer> start_server() override {
+        return std::make_unique<PipeWireGraph>();
+    }
+};
+
+TEST_P(PipeWire, SosSoundsInRhythm) { expect_sos_in_rhythm(*server, *recording, GetParam()); }
+
+TEST_P(PipeWire, CtrlCEndsPlaybackAtOnce) { expect_ctrl_c_to_end_playback(*server, GetParam()); }
+
+// The parameter is SDL_AUDIODRIVER.
+INSTANTIATE_TEST_SUITE_P(SdlDriver, PipeWire, testing::Values("pipewire", "pulseaudio"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
