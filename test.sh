@@ -6,12 +6,34 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install.sh test
 
+# The audio tests start PulseAudio and PipeWire daemons and recorders of
+# their own and list each one here; none may outlive the tests.
+server_pids=$(mktemp)
+trap 'rm -f "$server_pids"' EXIT
+export DITWELL_SERVER_PIDS=$server_pids
+
+# ctest, then a look by process id at every server and recorder it started.
+run_tests() {
+  local status=0 pid program
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" || status=$?
+  while read -r pid program; do
+    # ps shows at most 15 characters of a program's name.
+    if [[ $(ps -o comm= -p "$pid" 2>/dev/null) == "${program:0:15}" ]]; then
+      echo "test.sh: $program (pid $pid) outlived the tests in $1; stopping it" >&2
+      kill "$pid" 2>/dev/null || true
+      status=1
+    fi
+  done <"$server_pids"
+  : >"$server_pids"
+  return "$status"
+}
+
 jobs=$(nproc)
 cmake -S . -B build -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+run_tests build
 
 cmake -S . -B build-san -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DDITWELL_WERROR=ON -DDITWELL_SANITIZE=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=OFF
 cmake --build build-san -j"$jobs"
-ctest --test-dir build-san --output-on-failure -j"$jobs"
+run_tests build-san

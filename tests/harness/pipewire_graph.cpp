@@ -174,7 +174,7 @@ Child PipeWireGraph::start_recorder(const fs::path& samples, const fs::path& mes
     Launch launch = tool_launch(argv, env);
     launch.output = Stdio::to_file(samples);
     launch.errors = Stdio::to_file(messages);
-    Child recorder = spawn(launch);
+    Child recorder = start_server_process(launch);
 
     const std::string input = node + ":input_MONO";
     const auto give_up = Clock::now() + 20s;

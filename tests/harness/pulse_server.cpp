@@ -119,5 +119,5 @@ Child PulseServer::start_recorder(const fs::path& samples, const fs::path& messa
     Launch launch = tool_launch(argv, env);
     launch.output = Stdio::to_file(samples);
     launch.errors = Stdio::to_file(messages);
-    return spawn(launch);
+    return start_server_process(launch);
 }

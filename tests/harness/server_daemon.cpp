@@ -32,7 +32,7 @@ void ServerDaemon::start(std::vector<std::string> command, std::vector<std::stri
     const std::string name = fs::path(command_.at(0)).filename().string();
     Launch launch = tool_launch(command_, std::move(env));
     launch.output = launch.errors = Stdio::to_file(folder() / "daemon.log");
-    daemon_ = spawn(launch);
+    daemon_ = start_server_process(launch);
     const auto give_up = Clock::now() + 20s;
     for (;;) {
         if (reap_within(daemon_, 0ms))

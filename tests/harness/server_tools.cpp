@@ -31,6 +31,15 @@ Launch tool_launch(std::vector<std::string> argv, std::vector<std::string> env) 
     return launch;
 }
 
+Child start_server_process(const Launch& launch) {
+    Child child = spawn(launch);
+    if (const char* list = getenv("DITWELL_SERVER_PIDS"); list != nullptr && *list != '\0') {
+        std::ofstream out(list, std::ios::app);
+        out << child.pid << ' ' << fs::path(launch.argv.at(0)).filename().string() << '\n';
+    }
+    return child;
+}
+
 std::string run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     const Ran ran = run(tool_launch(argv, env), "", 10s);
     const std::string name = fs::path(argv.at(0)).filename().string();

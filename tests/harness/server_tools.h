@@ -26,6 +26,12 @@ std::filesystem::path find_program(const std::string& name, const std::string& p
 // leave a daemon behind that never exits on its own.
 Launch tool_launch(std::vector<std::string> argv, std::vector<std::string> env);
 
+// Starts a daemon or a recorder, a process that runs until it is stopped.
+// When DITWELL_SERVER_PIDS names a file, a line with its process id and
+// program is added to it, so that whoever runs the tests can check
+// afterwards that none of them outlived the run.
+Child start_server_process(const Launch& launch);
+
 // Runs a tool to its end within 10 s and returns what it printed on standard
 // output. Throws std::runtime_error, with all it printed, if it fails or
 // hangs.
