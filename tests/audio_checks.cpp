@@ -32,13 +32,33 @@ constexpr double SHORT_LENGTH = 0.1;
 constexpr double LONG_LENGTH = 0.3;
 constexpr int ATTEMPTS = 3;
 
-// Each clip always plays whole, so a beep of any other length has lost
-// samples on the way to the sink, or gained a silent stretch inside.
+// Each clip always plays whole, and the tone finder measures the same
+// samples the same way every time, so every dot comes out as long as every
+// other, and so does every dash. A beep more than this off the others of its
+// kind, or of neither length, has lost samples on the way to the sink or
+// gained a silent stretch inside. (Where the stream runs dry, PulseAudio
+// plays silence until more comes; PipeWire's PulseAudio protocol may also
+// drop samples, which moves the rest of the line earlier.)
+constexpr double DROPOUT_LENGTH = 0.002;
+
 bool cut_by_dropout(const std::vector<Tone>& tones) {
-    return std::ranges::any_of(tones, [](const Tone& tone) {
-        return std::abs(tone.length - SHORT_LENGTH) > LENGTH_TOLERANCE &&
-               std::abs(tone.length - LONG_LENGTH) > LENGTH_TOLERANCE;
-    });
+    std::vector<double> lengths[2];  // dots', dashes'
+    for (const Tone& tone : tones) {
+        if (std::abs(tone.length - SHORT_LENGTH) <= LENGTH_TOLERANCE)
+            lengths[0].push_back(tone.length);
+        else if (std::abs(tone.length - LONG_LENGTH) <= LENGTH_TOLERANCE)
+            lengths[1].push_back(tone.length);
+        else
+            return true;
+    }
+    for (std::vector<double>& kind : lengths) {
+        if (kind.empty()) continue;
+        std::ranges::nth_element(kind, kind.begin() + kind.size() / 2);
+        const double usual = kind[kind.size() / 2];
+        if (std::ranges::any_of(kind, [&](double l) { return std::abs(l - usual) > DROPOUT_LENGTH; }))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> program_env(const SoundServer& server, const std::string& sdl_driver) {
