@@ -1,7 +1,12 @@
 // How closely the beeps that really come out keep to the rhythm over a long
-// line: the player sounds through a private PulseAudio daemon into a null
-// sink, the sink's monitor is recorded, and every beep's onset is compared
-// with where the rhythm puts it, counted from the first beep.
+// line: the player sounds through a private sound server into a null sink,
+// the sink's monitor is recorded, and every beep's onset is compared with
+// where the rhythm puts it, counted from the first beep. ditwell is measured
+// by each way a desktop gives it to a server: a PulseAudio daemon
+// (onsets/ditwell), a PipeWire graph through SDL's PipeWire driver
+// (onsets/ditwell_through_pipewire) and the same graph through SDL's
+// PulseAudio driver and PipeWire's PulseAudio protocol
+// (onsets/ditwell_through_pipewire_pulse).
 //
 // The line is "the quick brown fox jumps 1". For ditwell its Morse text has
 // exactly 100 signs (69 dots and dashes, 26 blanks between codes, 5 word
@@ -39,6 +44,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -52,6 +58,7 @@
 #include "morse_schedule.h"
 #include "onset_errors.h"
 #include "pulse_server.h"
+#include "sound_paths.h"
 #include "tone_onsets.h"
 
 namespace {
@@ -72,20 +79,6 @@ void fail(benchmark::State& state, const std::string& why) {
     any_failed = true;
     std::fprintf(stderr, "onset_bench: %s\n", why.c_str());
     state.SkipWithError(why.c_str());
-}
-
-// Waits as the test does: for the sink to mix, for the player's stream to
-// be uncorked, then for a second of unbroken mixing, since the daemon can
-// take over a second to serve a new stream.
-bool wait_until_playing(const PulseServer& server, const Recording& recording, pid_t pid) {
-    const auto give_up = Clock::now() + 30s;
-    while (!server.playing(pid)) {
-        if (Clock::now() > give_up) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    if (!recording.wait_steady(1s, 30s)) return false;
-    std::this_thread::sleep_for(300ms);
-    return true;
 }
 
 void record_half_a_second_more(const Recording& recording) {
@@ -167,18 +160,18 @@ void report(benchmark::State& state, const std::string& who, std::span<const int
     write_errors(who, ideal, errors);
 }
 
-void BM_Ditwell(benchmark::State& state) {
-    PulseServer server;
-    Recording recording(server);
+void BM_Ditwell(benchmark::State& state, const SoundPath& path, const std::string& who) {
+    const std::unique_ptr<SoundServer> server = path.start_server();
+    Recording recording(*server);
     if (!recording.wait_steady(500ms, 20s)) return fail(state, "the null sink never started mixing");
-    std::vector<std::string> env = server.client_env();
-    env.push_back("SDL_AUDIODRIVER=pulseaudio");
+    std::vector<std::string> env = server->client_env();
+    env.push_back("SDL_AUDIODRIVER=" + path.sdl_driver);
     const TempFolder workdir = make_ditwell_workdir();
     Child session = spawn(ditwell_launch(workdir, false, env));
-    if (read_until(session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen)
+    if (read_until_connected(*server, session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen)
         return fail(state, "no prompt: " + session.err);
-    if (!wait_until_playing(server, recording, session.pid))
-        return fail(state, "ditwell's stream never played steadily");
+    if (const std::string trouble = wait_until_playing(*server, recording, session.pid); !trouble.empty())
+        return fail(state, trouble);
 
     size_t typed_at = 0;
     Clock::duration console_length{};
@@ -206,7 +199,7 @@ void BM_Ditwell(benchmark::State& state) {
     state.counters["line_over_ideal_ms"] =
         (std::chrono::duration<double>(console_length).count() - static_cast<double>(ideal.length_ms) / 1000) *
         1000;
-    report(state, "ditwell", std::span(samples).subspan(typed_at), places, ideal.is_long);
+    report(state, who, std::span(samples).subspan(typed_at), places, ideal.is_long);
 }
 
 // cw's rhythm at 12 words per minute: a dot one unit of 0.1 s and a dash
@@ -291,10 +284,15 @@ int main(int argc, char** argv) {
     if (!errors_out.empty()) std::ofstream(errors_out, std::ios::trunc);
     // One pass plays the whole line for half a minute of real time; one is
     // enough, and --benchmark_repetitions asks for more.
-    benchmark::RegisterBenchmark("onsets/ditwell/the_quick_brown_fox_jumps_1", BM_Ditwell)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kSecond);
+    for (const SoundPath& path : sound_paths()) {
+        // The PulseAudio daemon's is the plain name that the scripts ask for.
+        const std::string who = path.name == "pulseaudio" ? "ditwell" : "ditwell_through_" + path.name;
+        benchmark::RegisterBenchmark(("onsets/" + who + "/the_quick_brown_fox_jumps_1").c_str(),
+                                     BM_Ditwell, path, who)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
+    }
     benchmark::RegisterBenchmark("onsets/cw_12wpm/the_quick_brown_fox_jumps_1", BM_Cw)
         ->Iterations(1)
         ->UseRealTime()

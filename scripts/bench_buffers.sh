@@ -18,12 +18,12 @@ for frames in "${sizes[@]}"; do
   dir=build-bench-buffer-$frames
   cmake -S . -B "$dir" -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
     -DDITWELL_MIXING_BUFFER_FRAMES="$frames" --log-level=WARNING
-  cmake --build "$dir" -j2 --target pulse_idle_bench onset_bench
+  cmake --build "$dir" -j2 --target server_idle_bench onset_bench
   echo
   echo "=== mixing buffer of $frames frames"
   # shellcheck disable=SC2086  # BENCH_ARGS is split on purpose
-  "$dir/bench/pulse_idle_bench" ${BENCH_ARGS:-} || status=1
+  "$dir/bench/server_idle_bench" --benchmark_filter=/pulseaudio ${BENCH_ARGS:-} || status=1
   # shellcheck disable=SC2086
-  "$dir/bench/onset_bench" --benchmark_filter=ditwell ${BENCH_ARGS:-} || status=1
+  "$dir/bench/onset_bench" --benchmark_filter=ditwell/ ${BENCH_ARGS:-} || status=1
 done
 exit "$status"

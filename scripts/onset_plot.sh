@@ -37,8 +37,8 @@ attempts() {
 }
 before=build-bench/onset_errors_before.tsv
 after=build-bench/onset_errors_after.tsv
-attempts build-bench-before/build/bench/onset_bench --benchmark_filter=ditwell --errors_out="$before"
-attempts build-bench/bench/onset_bench --errors_out="$after"
+attempts build-bench-before/build/bench/onset_bench --benchmark_filter=ditwell/ --errors_out="$before"
+attempts build-bench/bench/onset_bench --benchmark_filter='ditwell/|cw' --errors_out="$after"
 
 gnuplot <<PLOT
 set terminal pngcairo size 1000,520 font ",11"

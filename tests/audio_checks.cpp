@@ -115,18 +115,8 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
     wait_for_prompt(server, session, PROMPT);
     ASSERT_FALSE(testing::Test::HasFailure());
 
-    // Once the program has opened its output, the server can take more than
-    // a second before it mixes the new stream; a line typed in that time is
-    // played bunched up or late. Wait for the stream to be there and
-    // playing, then for the sink to have mixed without a break for a full
-    // second since, and only then type.
-    const auto give_up = Clock::now() + 30s;
-    while (!server.playing(session.pid)) {
-        ASSERT_LT(Clock::now(), give_up) << "ditwell's stream never started playing";
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(recording.wait_steady(1s, 30s)) << "the sink stalled after ditwell connected";
-    std::this_thread::sleep_for(300ms);
+    const std::string trouble = wait_until_playing(server, recording, session.pid);
+    ASSERT_EQ(trouble, "");
 
     const std::vector<double> expected_onsets = {0, 0.2, 0.4, 1.0, 1.4, 1.8, 2.6, 2.8, 3.0};
     const bool expected_long[9] = {false, false, false, true, true, true, false, false, false};

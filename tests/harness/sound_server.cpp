@@ -27,6 +27,17 @@ harness::Awaited read_until_connected(const SoundServer& server, harness::Child&
     }
 }
 
+std::string wait_until_playing(const SoundServer& server, const Recording& recording, pid_t pid) {
+    const auto give_up = Clock::now() + 30s;
+    while (!server.playing(pid)) {
+        if (Clock::now() > give_up) return "the program's stream never started playing";
+        std::this_thread::sleep_for(20ms);
+    }
+    if (!recording.wait_steady(1s, 30s)) return "the sink stalled after the program connected";
+    std::this_thread::sleep_for(300ms);
+    return {};
+}
+
 Recording::Recording(const SoundServer& server) {
     const int number = recordings_made++;
     file_ = server.folder() / ("monitor-" + std::to_string(number) + ".raw");

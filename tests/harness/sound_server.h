@@ -58,6 +58,14 @@ harness::Awaited read_until_connected(const SoundServer& server, harness::Child&
                                       std::string_view text, size_t from,
                                       Clock::time_point deadline);
 
+class Recording;
+
+// Waits for process `pid`'s stream to be playing, then for the sink to have
+// mixed without a break for a second since, and a little more: a server can
+// take over a second to serve a new stream, and a line typed in that time
+// is played bunched up or late. Returns what went wrong, or nothing.
+std::string wait_until_playing(const SoundServer& server, const Recording& recording, pid_t pid);
+
 // A recording of what the server's sink plays, in a file in its folder.
 class Recording {
 public:

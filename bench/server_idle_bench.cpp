@@ -1,6 +1,9 @@
 // What the mixing buffer costs and buys through a real sound server: the
-// program plays through a private PulseAudio daemon into a null sink, as in
-// onset_bench.
+// program plays through a private sound server into a null sink, as in
+// onset_bench, by each way a desktop gives it to one (a PulseAudio daemon;
+// a PipeWire graph through SDL's PipeWire driver; the same graph through
+// SDL's PulseAudio driver and PipeWire's PulseAudio protocol), each a
+// benchmark of its own: IdleCpu/pulseaudio, IdleCpu/pipewire, ...
 //
 // IdleCpu: the program's CPU (user plus system, from /proc) while it waits
 // 10 s at the prompt. SDL's audio thread keeps streaming silence to the
@@ -11,8 +14,8 @@
 // times. The sink's position at the moment the rule shows is taken from the
 // recording of its monitor: over the second before typing, the recording
 // is watched every millisecond, and the moments just after it has grown
-// tell which sample the sink is mixing at a given time (parec hands over
-// 20 ms at a time, so most moments lag). counters: mean_ms, max_ms.
+// tell which sample the sink is mixing at a given time (the recorders hand
+// over 20-50 ms at a time, so most moments lag). counters: mean_ms, max_ms.
 //
 // scripts/bench_buffers.sh runs both for each mixing buffer size.
 #include <benchmark/benchmark.h>
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <span>
 #include <sstream>
 #include <string>
@@ -34,7 +38,7 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_launch.h"
-#include "pulse_server.h"
+#include "sound_paths.h"
 #include "tone_onsets.h"
 
 namespace {
@@ -43,7 +47,7 @@ using namespace std::chrono_literals;
 using namespace harness;
 using Seconds = std::chrono::duration<double>;
 
-constexpr int RATE = PulseServer::RATE;
+constexpr int RATE = SoundServer::RATE;
 constexpr auto IDLE = 10s;
 constexpr int LATENCY_LINES = 5;
 
@@ -51,7 +55,7 @@ bool any_failed = false;
 
 void fail(benchmark::State& state, const std::string& why) {
     any_failed = true;
-    std::fprintf(stderr, "pulse_idle_bench: %s\n", why.c_str());
+    std::fprintf(stderr, "server_idle_bench: %s\n", why.c_str());
     state.SkipWithError(why.c_str());
 }
 
@@ -69,33 +73,28 @@ double cpu_seconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A private daemon, its recording and the program, playing steadily.
+// A private server, its recording and the program, playing steadily.
 struct Rig {
-    PulseServer server;
-    Recording recording{server};
+    std::unique_ptr<SoundServer> server;
+    Recording recording;
     TempFolder workdir = make_ditwell_workdir();
     Child session;
     bool ready = false;
 
-    Rig() {
+    explicit Rig(const SoundPath& path) : server(path.start_server()), recording(*server) {
         if (!recording.wait_steady(500ms, 20s)) return;
-        std::vector<std::string> env = server.client_env();
-        env.push_back("SDL_AUDIODRIVER=pulseaudio");
+        std::vector<std::string> env = server->client_env();
+        env.push_back("SDL_AUDIODRIVER=" + path.sdl_driver);
         session = spawn(ditwell_launch(workdir, false, env));
-        if (read_until(session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen) return;
-        const auto give_up = Clock::now() + 30s;
-        while (!server.playing(session.pid)) {
-            if (Clock::now() > give_up) return;
-            std::this_thread::sleep_for(20ms);
-        }
-        ready = recording.wait_steady(1s, 30s);
-        std::this_thread::sleep_for(300ms);
+        if (read_until_connected(*server, session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen)
+            return;
+        ready = wait_until_playing(*server, recording, session.pid).empty();
     }
     ~Rig() { finish_child(session, Clock::now() + 60s); }
 };
 
-void BM_IdleCpu(benchmark::State& state) {
-    Rig rig;
+void BM_IdleCpu(benchmark::State& state, const SoundPath& path) {
+    Rig rig(path);
     if (!rig.ready) return fail(state, "ditwell's stream never played steadily");
     double used = 0, waited = 0;
     for (auto _ : state) {
@@ -113,8 +112,8 @@ void BM_IdleCpu(benchmark::State& state) {
 // Seconds on the steady clock, as a number.
 double now_seconds() { return Seconds(Clock::now().time_since_epoch()).count(); }
 
-void BM_FirstBeepLatency(benchmark::State& state) {
-    Rig rig;
+void BM_FirstBeepLatency(benchmark::State& state, const SoundPath& path) {
+    Rig rig(path);
     if (!rig.ready) return fail(state, "ditwell's stream never played steadily");
     std::vector<double> latencies;
     for (auto _ : state) {
@@ -154,10 +153,17 @@ void BM_FirstBeepLatency(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_FirstBeepLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-
 int main(int argc, char** argv) {
+    for (const SoundPath& path : sound_paths()) {
+        benchmark::RegisterBenchmark(("IdleCpu/" + path.name).c_str(), BM_IdleCpu, path)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark(("FirstBeepLatency/" + path.name).c_str(), BM_FirstBeepLatency, path)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,0 +1,17 @@
+#include "sound_paths.h"
+
+#include "pipewire_graph.h"
+#include "pulse_server.h"
+
+const std::vector<SoundPath>& sound_paths() {
+    static const std::vector<SoundPath> paths = [] {
+        const auto pulseaudio = [] { return std::unique_ptr<SoundServer>(new PulseServer); };
+        const auto pipewire = [] { return std::unique_ptr<SoundServer>(new PipeWireGraph); };
+        return std::vector<SoundPath>{
+            {"pulseaudio", pulseaudio, "pulseaudio"},
+            {"pipewire", pipewire, "pipewire"},
+            {"pipewire_pulse", pipewire, "pulseaudio"},
+        };
+    }();
+    return paths;
+}
