@@ -41,7 +41,10 @@ std::vector<std::string_view> dumped_objects(std::string_view dump) {
 // The first value of `key` in a dumped object, without its quotes: the
 // object's own "id" comes before any other, as do "type" and "state".
 std::string value_of(std::string_view object, std::string_view key) {
-    const std::string quoted = "\"" + std::string(key) + "\": ";
+    // Appended piece by piece: GCC 12 warns wrongly of overlapping copies
+    // in "..." + std::string at -O3.
+    std::string quoted = "\"";
+    quoted.append(key).append("\": ");
     const size_t at = object.find(quoted);
     if (at == std::string_view::npos) return {};
     std::string_view value = object.substr(at + quoted.size());
@@ -51,7 +54,9 @@ std::string value_of(std::string_view object, std::string_view key) {
 }
 
 bool is_a(std::string_view object, std::string_view interface) {
-    return value_of(object, "type") == "PipeWire:Interface:" + std::string(interface);
+    const std::string type = value_of(object, "type");
+    constexpr std::string_view PREFIX = "PipeWire:Interface:";
+    return type.starts_with(PREFIX) && std::string_view(type).substr(PREFIX.size()) == interface;
 }
 
 // The output stream nodes of process `pid`. A native client's node names
