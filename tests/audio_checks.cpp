@@ -147,9 +147,8 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
         std::vector<double> onsets;
         for (const Tone& tone : tones) onsets.push_back(tone.onset);
         errors = onset_errors(onsets, expected_onsets, INTERVAL_TOLERANCE);
-        // PipeWire's PulseAudio protocol may drop samples that come late
-        // instead of waiting for them: one interval shortened for good, the
-        // mirror image of a stall.
+        // PipeWire's PulseAudio protocol at times drops samples as well:
+        // one interval shortened for good, the mirror image of a stall.
         const bool dropped = onset_errors(expected_onsets, onsets, INTERVAL_TOLERANCE).stalls > 0;
         const bool stalled = cut_by_dropout(tones) || errors.stalls > 0 || dropped;
         if (!stalled || attempt == ATTEMPTS) break;
