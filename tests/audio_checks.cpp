@@ -104,7 +104,12 @@ void AudioTest::TearDown() {
 }
 
 void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
-                          const std::string& sdl_driver) {
+                          const std::string& sdl_driver, double block_seconds) {
+    // An error less the whole blocks in it, when the stream moves by blocks.
+    const auto off_the_block = [block_seconds](double error) {
+        if (block_seconds <= 0) return error;
+        return error - block_seconds * std::round(error / block_seconds);
+    };
     // An idle sink may mix in lumps of a second or two and finish the one
     // under way before it heeds the recorder's short fragments: the first
     // samples can come late.
@@ -162,14 +167,15 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
         // Even across stalls no interval may come out short, and none that
         // spans no stall may be off at all.
         if (i > 0) {
-            const double interval_error = errors.error[i] - errors.error[i - 1];
-            if (errors.after_stall[i])
+            const double interval_error = off_the_block(errors.error[i] - errors.error[i - 1]);
+            if (errors.after_stall[i] && block_seconds <= 0)
                 EXPECT_GT(interval_error, 0) << "interval before tone " << i;
             else
                 EXPECT_NEAR(interval_error, 0, INTERVAL_TOLERANCE) << "interval before tone " << i;
         }
-        if (errors.stalls == 0) {
-            EXPECT_NEAR(tones[i].onset - tones[0].onset, expected_onsets[i], ONSET_TOLERANCE)
+        if (errors.stalls == 0 || block_seconds > 0) {
+            EXPECT_NEAR(off_the_block(tones[i].onset - tones[0].onset - expected_onsets[i]), 0,
+                        ONSET_TOLERANCE)
                 << "onset of tone " << i;
         }
         EXPECT_NEAR(tones[i].length, expected_long[i] ? LONG_LENGTH : SHORT_LENGTH,

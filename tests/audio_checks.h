@@ -29,9 +29,12 @@ protected:
 // Starts ditwell with SDL_AUDIODRIVER=`sdl_driver` through `server`, waits
 // until its stream plays steadily, types SOS and expects three short, three
 // long and three short beeps on the beat. A line with a beep cut by a
-// dropout is typed again, up to three times in all.
+// dropout is typed again, up to three times in all. Where the way to the
+// server moves the stream by whole blocks (`block_seconds`, dropping or
+// adding one at a time), onsets and intervals are held to the beat up to
+// whole blocks: the program's placement shows in what is left over.
 void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
-                          const std::string& sdl_driver);
+                          const std::string& sdl_driver, double block_seconds = 0);
 
 // On a terminal, Ctrl+C during SOS must end the program within a second,
 // with status 130, however SDL_AUDIODRIVER=`sdl_driver` talks to `server`.

@@ -17,7 +17,15 @@ protected:
     }
 };
 
-TEST_P(PipeWire, SosSoundsInRhythm) { expect_sos_in_rhythm(*server, *recording, GetParam()); }
+// PipeWire's PulseAudio protocol moves a stream by whole quanta of 256
+// frames at times, dropping one as well as running dry for one: seen in
+// most lines on this path, and never through SDL's own PipeWire driver.
+constexpr double PULSE_PROTOCOL_BLOCK = 256.0 / SoundServer::RATE;
+
+TEST_P(PipeWire, SosSoundsInRhythm) {
+    expect_sos_in_rhythm(*server, *recording, GetParam(),
+                         GetParam() == "pulseaudio" ? PULSE_PROTOCOL_BLOCK : 0);
+}
 
 TEST_P(PipeWire, CtrlCEndsPlaybackAtOnce) { expect_ctrl_c_to_end_playback(*server, GetParam()); }
 
