@@ -76,7 +76,7 @@ bool run_until(Child& child, const Feed* feed, size_t& out_bytes,
     return true;
 }
 
-bool prompted(const std::string& out) { return out.find("Enter text") != std::string::npos; }
+bool prompted(const std::string& out) { return out.find(PROMPT) != std::string::npos; }
 
 // A field of /proc/<pid>/status, in MiB (the kernel gives kB).
 double status_mib(pid_t pid, std::string_view field) {
@@ -108,7 +108,7 @@ void BM_PeakMemory_RefusedLine200MiB(benchmark::State& state) {
         const Clock::time_point started = Clock::now();
         const auto refused_and_prompted = [](const std::string& out) {
             const size_t at = out.find(REFUSAL);
-            return at != std::string::npos && out.find("Enter text", at) != std::string::npos;
+            return at != std::string::npos && out.find(PROMPT, at) != std::string::npos;
         };
         if (!run_until(child, &feed, out_bytes, refused_and_prompted))
             return state.SkipWithError("no refusal");
