@@ -46,7 +46,8 @@ bool read_more() {
     pending.erase(0, pending_start);
     pending_start = 0;
     flush_out();
-    char chunk[READ_CHUNK];
+    // Off the stack, which may be small (ulimit -s).
+    static char chunk[READ_CHUNK];
     const size_t got = read_input(chunk, sizeof chunk);
     if (got > 0) {
         pending.append(chunk, got);

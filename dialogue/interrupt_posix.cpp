@@ -71,6 +71,11 @@ void on_interrupt(int) {
 }  // namespace
 
 void end_on_interrupt() {
+    // A shell starts a program in the background of a script with SIGINT
+    // ignored, so that Ctrl+C reaches only what runs in the foreground; it
+    // stays ignored here too.
+    struct sigaction was {};
+    if (sigaction(SIGINT, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);

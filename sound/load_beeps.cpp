@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,10 @@ constexpr int MIXING_BUFFER_FRAMES = 1024;
 
 // Far more than a beep needs; a larger file is a mistake, not a clip.
 constexpr std::uintmax_t CLIP_LIMIT_BYTES = std::uintmax_t{16} << 20;
+// The same for the sound a file holds: a few MiB of MP3 at a low bit rate
+// decode to hours, and gigabytes, of samples. Five minutes decode in a
+// fraction of a second.
+constexpr double CLIP_LIMIT_SECONDS = 5 * 60;
 
 // While audio starts and the clips load, what the libraries write to
 // standard error on their own is caught; a failure folds its gist into the
@@ -73,9 +78,25 @@ std::string why_no_clip(const char* path) {
     return {};
 }
 
+// Why the sound in the file at `path` is too long for a clip, or nothing.
+// Opened as music, a file tells its length from its headers without being
+// decoded. One that cannot be opened so is left to the decoding, which says
+// why; so is one whose length cannot be told.
+std::string why_too_long(const char* path) {
+    Mix_Music* music = Mix_LoadMUS(path);
+    if (music == nullptr) return {};
+    const double seconds = Mix_MusicDuration(music);
+    Mix_FreeMusic(music);
+    if (seconds <= CLIP_LIMIT_SECONDS) return {};
+    return "lasts " + std::to_string(std::lround(seconds)) +
+           " s, more than the 5 minutes a clip may last";
+}
+
 Mix_Chunk* load_clip(const char* path) {
     if (const std::string why = why_no_clip(path); !why.empty())
         fail_loading(std::string("cannot open ") + path + ": " + why);
+    if (const std::string why = why_too_long(path); !why.empty())
+        fail_loading(std::string("cannot load ") + path + ": " + why);
     // Opened apart from decoding, so that the diagnostic tells a missing
     // file from one that is no audio.
     SDL_RWops* file = SDL_RWFromFile(path, "rb");
@@ -102,6 +123,7 @@ void load_beeps() {
     short_beep = load_clip(SHORT_BEEP_PATH);
     long_beep = load_clip(LONG_BEEP_PATH);
     pad_clips();
-    // A good start says nothing, whatever the libraries had to say.
-    stop_catching_chatter();
+    // A good start says nothing, whatever the libraries had to say, and
+    // nothing they say later reaches the console either.
+    silence_chatter();
 }

@@ -5,14 +5,16 @@
 #include "sound/clips.h"
 #include "sound/mixed_frames.h"
 
-std::vector<Mix_Chunk> short_beep_views;
-std::vector<Mix_Chunk> long_beep_views;
+// On the heap and never destroyed, unlike globals of their own, which exit()
+// destroys while a channel may still be playing from them.
+std::vector<Mix_Chunk>& short_beep_views = *new std::vector<Mix_Chunk>;
+std::vector<Mix_Chunk>& long_beep_views = *new std::vector<Mix_Chunk>;
 
 namespace {
 
-// Held until the program ends, like the clips.
-std::vector<Uint8> short_beep_padded;
-std::vector<Uint8> long_beep_padded;
+// Held until the program ends, like the clips, and never destroyed either.
+std::vector<Uint8>& short_beep_padded = *new std::vector<Uint8>;
+std::vector<Uint8>& long_beep_padded = *new std::vector<Uint8>;
 
 std::vector<Mix_Chunk> views_of(const Mix_Chunk& clip, std::vector<Uint8>& padded) {
     const size_t frame = static_cast<size_t>(frame_bytes());

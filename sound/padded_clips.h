@@ -13,9 +13,11 @@ inline constexpr std::chrono::milliseconds START_AHEAD{150};
 
 // views[n] is the clip behind n frames of silence, for n from 0 to
 // START_AHEAD in frames. All views of a clip point into one copy of it with
-// the silence in front; they are made once and never change.
-extern std::vector<Mix_Chunk> short_beep_views;
-extern std::vector<Mix_Chunk> long_beep_views;
+// the silence in front; they are made once and never change. Neither the
+// views nor the copies are ever freed: the audio thread may still be mixing
+// from them while the program ends.
+extern std::vector<Mix_Chunk>& short_beep_views;
+extern std::vector<Mix_Chunk>& long_beep_views;
 
 // Makes the views, once both clips are loaded.
 void pad_clips();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using std::chrono::milliseconds;
+using Seconds = std::chrono::duration<double>;
 
 // The dot clip lasts one unit (0.1 s) and the dash three, so a dot and its
 // gap fill the 0.2 s that follows it.
@@ -22,7 +24,18 @@ constexpr milliseconds DOT_WAIT{200};
 constexpr milliseconds OTHER_WAIT{400};
 
 // Short enough to catch every pass of the smallest mixing buffer.
-constexpr std::chrono::duration<double> SHORTEST_SLEEP = milliseconds(1);
+constexpr Seconds SHORTEST_SLEEP = milliseconds(1);
+
+// How long the stream may make no progress at all before the program stops
+// waiting for it. A sound server that was killed or frozen never moves it
+// again; a busy one that only falls behind moves it well within this.
+constexpr Seconds STALL_LIMIT = std::chrono::seconds(2);
+
+// Set once a wait has seen the stream stand still for STALL_LIMIT: from then
+// on lines are paced by the clock alone, silently, until the frame count
+// moves past where it stood.
+bool stream_stopped = false;
+int64_t frames_when_stopped = 0;
 
 UChar32 sign_of(std::string_view sign) {
     UChar32 c;
@@ -33,24 +46,40 @@ UChar32 sign_of(std::string_view sign) {
 
 int64_t frames_in(milliseconds span) { return span.count() * mixing_rate() / 1000; }
 
-// Returns once the mixer has made `frame` frames. Each sleep is half of
+// Returns true once the mixer has made `frame` frames. Each sleep is half of
 // what is left at the nominal rate: a stream that runs fast (SDL's dummy
 // and disk drivers do) is not overshot, and one that stalls is waited out
-// without spinning.
-void wait_for_frame(int64_t frame) {
-    for (int64_t left; (left = frame - mixed_frames()) > 0;) {
-        const std::chrono::duration<double> half(0.5 * static_cast<double>(left) /
-                                                 static_cast<double>(mixing_rate()));
-        std::this_thread::sleep_for(std::max(half, SHORTEST_SLEEP));
+// without spinning. Returns false, the stream counted as stopped, when it
+// has stood still for STALL_LIMIT. Only the sleeps asked for count towards
+// that, so a program that was itself stopped (Ctrl+Z) and continued does
+// not take the time it stood for a stall of the stream.
+bool wait_for_frame(int64_t frame) {
+    int64_t seen = mixed_frames();
+    Seconds still{0};
+    for (int64_t now; (now = mixed_frames()) < frame;) {
+        if (now != seen) {
+            seen = now;
+            still = Seconds(0);
+        } else if (still >= STALL_LIMIT) {
+            stream_stopped = true;
+            frames_when_stopped = now;
+            return false;
+        }
+        const Seconds half(0.5 * static_cast<double>(frame - now) /
+                           static_cast<double>(mixing_rate()));
+        const Seconds nap = std::clamp(half, SHORTEST_SLEEP, STALL_LIMIT);
+        std::this_thread::sleep_for(nap);
+        still += nap;
     }
+    return true;
 }
 
 // Starts a clip so that its first sound falls on frame `due`, or, when the
 // program was held up past it, on the first frame still to be mixed.
-// Returns the frame it falls on.
-int64_t start_clip(std::vector<Mix_Chunk>& views, int64_t due) {
+// Returns the frame it falls on, or nothing when the stream stopped first.
+std::optional<int64_t> start_clip(std::vector<Mix_Chunk>& views, int64_t due) {
     const auto most_ahead = static_cast<int64_t>(views.size()) - 1;
-    wait_for_frame(due - most_ahead);
+    if (!wait_for_frame(due - most_ahead)) return std::nullopt;
     lock_mixing();
     // No pass runs now, so the clip begins with the next one, at this frame.
     const int64_t next = mixed_frames();
@@ -66,12 +95,15 @@ int64_t start_clip(std::vector<Mix_Chunk>& views, int64_t due) {
 void play_morse(std::string_view converted_text) {
     static const UChar32 short_sign = sign_of(SHORT_SIGN);
     static const UChar32 long_sign = sign_of(LONG_SIGN);
-    const auto started = std::chrono::steady_clock::now();
     // Beeps are placed by the mixed stream's own frame count, each at the
     // line's first frame plus its deadline, so every one begins on its frame
     // and nothing adds up over a long line. A start that comes too late (the
     // program held up, stopped and continued) moves the rest of the line
-    // with it: no two beeps bunch together and the rhythm goes on.
+    // with it: no two beeps bunch together and the rhythm goes on. While the
+    // stream is stopped, the clock takes its place: each sign's moment is
+    // `clock_start` plus its deadline, and nothing is started, so that no
+    // beeps pile up to burst out at once should the stream come back.
+    auto clock_start = std::chrono::steady_clock::now();
     int64_t line_start = mixed_frames();
     milliseconds elapsed{0};
     const auto* text = converted_text.data();
@@ -80,8 +112,21 @@ void play_morse(std::string_view converted_text) {
         UChar32 c;
         U8_NEXT(text, i, length, c);
         if (c == short_sign || c == long_sign) {
-            const int64_t due = line_start + frames_in(elapsed);
-            line_start += start_clip(c == short_sign ? short_beep_views : long_beep_views, due) - due;
+            if (stream_stopped) {
+                std::this_thread::sleep_until(clock_start + elapsed);
+                if (mixed_frames() != frames_when_stopped) {
+                    // It moves again: this beep goes on the next frame mixed.
+                    stream_stopped = false;
+                    line_start = mixed_frames() - frames_in(elapsed);
+                }
+            }
+            if (!stream_stopped) {
+                const int64_t due = line_start + frames_in(elapsed);
+                if (const auto begins = start_clip(c == short_sign ? short_beep_views : long_beep_views, due))
+                    line_start += *begins - due;
+                else  // held up as long as a stream may hold a line up; on by the clock from here
+                    clock_start = std::chrono::steady_clock::now() - elapsed;
+            }
         }
         elapsed += c == short_sign ? DOT_WAIT : OTHER_WAIT;
     }
@@ -90,6 +135,6 @@ void play_morse(std::string_view converted_text) {
     // has not sounded the line in full when the clock says so. Within one
     // pass the clock decides, as a stream that keeps its own pace (SDL's
     // dummy driver) ends its passes a little before or after it.
-    std::this_thread::sleep_until(started + elapsed);
-    wait_for_frame(line_start + frames_in(elapsed) - pass_frames());
+    std::this_thread::sleep_until(clock_start + elapsed);
+    if (!stream_stopped) wait_for_frame(line_start + frames_in(elapsed) - pass_frames());
 }

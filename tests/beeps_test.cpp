@@ -84,8 +84,9 @@ struct Pace {
 };
 
 // Each line's playback, timed from the rule to the next prompt. Waits never
-// end early, so the lower bound is tight; the upper one allows for a busy
-// machine.
+// end early, so the lower bound is tight; the upper one only catches a hang
+// or a doubled wait in the longer lines, with room for a busy machine under
+// the sanitizers. The disk-driver tests hold the beat to the frame.
 TEST(Pacing, EachLineTakesItsWaits) {
     const Pace paces[] = {{"", 0.0},  {" ", 0.4},   {"e", 0.2},   {"t", 0.4},
                           {"Hi", 1.6}, {"SOS", 3.2}, {"a b", 2.8}, {"e ", 1.0}};
@@ -98,7 +99,7 @@ TEST(Pacing, EachLineTakesItsWaits) {
         const Clock::time_point prompted = wait_for(session, PROMPT, session.out.find(RULE, seen));
         const double took = std::chrono::duration<double>(prompted - rule_seen).count();
         EXPECT_GE(took, pace.seconds - 0.015) << '"' << pace.typed << '"';
-        EXPECT_LE(took, pace.seconds + 0.15) << '"' << pace.typed << '"';
+        EXPECT_LE(took, pace.seconds + 1.0) << '"' << pace.typed << '"';
     }
     finish(session);
 }

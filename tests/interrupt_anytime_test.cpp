@@ -31,11 +31,13 @@ std::string read_to_end(int fd) {
 }
 
 // Standard error is a pipe that nobody reads and that is full to the brim:
-// filled here through a writing end of its own, without blocking.
+// filled here through a writing end of its own, opened from our reading
+// end, without blocking. (The program's own descriptor 2 is no help: once
+// it has started, that is the null device, kept for the libraries.)
 TEST(InterruptWithStderr, InAFullPipeNobodyReads) {
     Session session = start_ditwell(make_workdir(), false);
     wait_for(session, "> ");
-    const std::string their_stderr = "/proc/" + std::to_string(session.pid) + "/fd/2";
+    const std::string their_stderr = "/proc/self/fd/" + std::to_string(session.errors);
     const int filler = open(their_stderr.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(filler, 0) << their_stderr;
     const std::string block(4096, 'x');

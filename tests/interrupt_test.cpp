@@ -10,6 +10,7 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "through_shell.h"
 
 namespace {
 
@@ -50,6 +51,21 @@ TEST(Interrupt, SignalThroughPipes) {
     EXPECT_EQ(run.exit_code, 130);
     EXPECT_EQ(run.err, INTERRUPTED);
     EXPECT_EQ(run.out, PROMPT);
+}
+
+// A script that starts the program in the background has the shell ignore
+// SIGINT for it, so that Ctrl+C reaches only the foreground; so must the
+// program, and go on answering.
+TEST(Interrupt, IgnoredAtStartStaysIgnored) {
+    Session session = start_program(through_shell(harness::ditwell_launch(make_workdir(), false), "trap '' INT"));
+    wait_for(session, PROMPT);
+    kill(session.pid, SIGINT);
+    type(session, "e\n");
+    wait_for(session, PROMPT, PROMPT.size());
+    const Finished run = finish(session);
+    EXPECT_EQ(run.out, PROMPT + shown("•") + PROMPT);
+    EXPECT_EQ(run.err, END_OF_INPUT);
+    EXPECT_EQ(run.exit_code, 1);
 }
 
 }  // namespace

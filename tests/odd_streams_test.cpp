@@ -44,6 +44,25 @@ INSTANTIATE_TEST_SUITE_P(
         OddStream{"stdin_and_stderr", "exec <&- 2>&-", PROMPT, ""}),
     [](const testing::TestParamInfo<OddStream>& info) { return info.param.name; });
 
+// With four descriptors, one is left for catching what the libraries say
+// and none for the first clip, and that is all stderr shows.
+INSTANTIATE_TEST_SUITE_P(
+    Limited, OddStreams,
+    testing::Values(OddStream{"four_descriptors", "ulimit -n 4", "",
+                              "ditwell: cannot open assets/fx/short_beep.mp3: Too many open files\n"}),
+    [](const testing::TestParamInfo<OddStream>& info) { return info.param.name; });
+
+// A 64 KiB stack holds the program, whose large buffers live elsewhere. The
+// clear command may not fit in it (ncurses' does not, and the shell says
+// so); that is the command's own failure, which changes nothing.
+TEST(SmallStack, HoldsTheProgram) {
+    const Finished run = run_program(
+        through_shell(harness::ditwell_launch(make_workdir(), false), "ulimit -s 64"), "hi!\ne\n");
+    EXPECT_EQ(run.out, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT);
+    EXPECT_TRUE(run.err.ends_with(END_OF_INPUT)) << run.err;
+    EXPECT_EQ(run.exit_code, 1);
+}
+
 // Standard input is a pipe of this test's own, set non-blocking; each line
 // is typed only once the program waits for it, so that every read finds the
 // pipe empty first.

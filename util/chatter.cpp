@@ -49,29 +49,60 @@ std::string gist_of(std::string_view text) {
 
 void catch_chatter() {
     std::fflush(stderr);
-    caught = std::tmpfile();
-    if (caught == nullptr) return;
     const int kept = dup(STANDARD_ERROR);
-    if (kept < 0) {
-        std::fclose(std::exchange(caught, nullptr));
-        return;
-    }
+    // Not even a copy of standard error can be had: the diagnostic and the
+    // libraries share it, as they would without catching.
+    if (kept < 0) return;
     // Diagnostics go to the copy before the original is taken over, so that
     // none is lost at any moment.
     diagnostics_fd = kept;
-    dup2(fileno(caught), STANDARD_ERROR);
+    caught = std::tmpfile();
+    if (caught == nullptr) {
+        // Few descriptors left (ulimit -n): standard error's own number
+        // takes the file, the lowest free one once it is closed.
+        close(STANDARD_ERROR);
+        caught = std::tmpfile();
+    }
+    if (caught == nullptr) {
+        dup2(kept, STANDARD_ERROR);
+        diagnostics_fd = STANDARD_ERROR;
+        close(kept);
+        return;
+    }
+    if (fileno(caught) != STANDARD_ERROR) dup2(fileno(caught), STANDARD_ERROR);
 }
 
 std::string stop_catching_chatter() {
     if (caught == nullptr) return {};
     std::fflush(stderr);
-    const int kept = diagnostics_fd;
-    dup2(kept, STANDARD_ERROR);
-    diagnostics_fd = STANDARD_ERROR;
-    close(kept);
     char text[READ_BACK_BYTES];
     std::rewind(caught);
     const size_t got = std::fread(text, 1, sizeof text, caught);
     std::fclose(std::exchange(caught, nullptr));
+    const int kept = diagnostics_fd;
+    dup2(kept, STANDARD_ERROR);
+    diagnostics_fd = STANDARD_ERROR;
+    close(kept);
     return gist_of(std::string_view(text, got));
+}
+
+void silence_chatter() {
+    if (caught == nullptr) return;
+    std::fflush(stderr);
+    // Closed first, so that its descriptor is free for the null device.
+    std::fclose(std::exchange(caught, nullptr));
+    std::FILE* null = std::fopen(NULL_DEVICE, "wb");
+    if (null == nullptr) {
+        // Better the libraries' words than a file opened later on number 2.
+        const int kept = diagnostics_fd;
+        dup2(kept, STANDARD_ERROR);
+        diagnostics_fd = STANDARD_ERROR;
+        close(kept);
+        return;
+    }
+    // Held open for the rest of the run where it took number 2 itself.
+    if (fileno(null) != STANDARD_ERROR) {
+        dup2(fileno(null), STANDARD_ERROR);
+        std::fclose(null);
+    }
 }

@@ -1,5 +1,6 @@
 // The few descriptor calls that shared code makes, under their POSIX names
-// on every system. Windows keeps them in io.h with a leading underscore.
+// on every system (Windows keeps them in io.h with a leading underscore),
+// and the name of the null device.
 #pragma once
 
 #ifdef _WIN32
@@ -10,6 +11,8 @@
 #define fileno _fileno
 #define isatty _isatty
 #define write _write
+inline constexpr char NULL_DEVICE[] = "NUL";
 #else
 #include <unistd.h>
+inline constexpr char NULL_DEVICE[] = "/dev/null";
 #endif

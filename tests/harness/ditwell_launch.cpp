@@ -5,8 +5,12 @@ namespace fs = std::filesystem;
 namespace harness {
 
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra) {
+    // Once started, the program's own stderr is the null device, and its
+    // failures end with status 1: a sanitizer's finding in the sanitizer
+    // build must stand out by a status of its own.
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=dumb",
-                                    "SDL_AUDIODRIVER=dummy", "LC_ALL=C"};
+                                    "SDL_AUDIODRIVER=dummy", "LC_ALL=C",
+                                    "ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86"};
     for (const std::string& setting : extra) {
         const std::string name = setting.substr(0, setting.find('=') + 1);
         std::erase_if(env, [&](const std::string& s) { return s.starts_with(name); });

@@ -12,7 +12,8 @@
 namespace harness {
 
 // PATH, TERM=dumb (so the clear command writes nothing),
-// SDL_AUDIODRIVER=dummy and LC_ALL=C; `extra` adds to or overrides them.
+// SDL_AUDIODRIVER=dummy, LC_ALL=C and a status of 86 for a sanitizer's
+// finding; `extra` adds to or overrides them.
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra = {});
 
 // The program in `workdir`, on pipes or on a terminal.

@@ -93,6 +93,10 @@ void open_end(const Stdio& stdio, int number, Ends& ends) {
             give_up(report, errno);
     };
     for (int number = 0; stdio != nullptr && number < 3; ++number) place(stdio[number], number);
+    // Nothing else this process holds open, such as CTest's log, may reach
+    // the child: it would take numbers the child counts on having free
+    // (under ulimit -n, say). The report pipe closes on exec anyway.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     for (const auto& [number, ours] : launch.extra_fds) place(ours, number);
     if (!launch.workdir.empty() && chdir(launch.workdir.c_str()) != 0) give_up(report, errno);
     execve(argv[0], argv, envp);

@@ -26,6 +26,9 @@ public:
     // The command line the daemon was started with, for reports.
     const std::vector<std::string>& command() const { return command_; }
 
+    // The daemon's process id, for tests that kill or stop it.
+    pid_t pid() const { return daemon_.pid; }
+
 protected:
     // Makes the folder, with a runtime folder and a home in it.
     explicit ServerDaemon(const std::string& folder_prefix);

@@ -1,0 +1,148 @@
+// A sound server that dies or freezes while ditwell runs, as when a desktop
+// session's server crashes or hangs: the prompt comes back within the time
+// a stalled stream may hold a line up, every later line is answered in its
+// own time, and nothing of the audio libraries reaches stderr.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "ditwell_process.h"
+#include "pipewire_graph.h"
+#include "pulse_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Seconds = std::chrono::duration<double>;
+
+// How long the stream may hold a line up (the program's bound), and room
+// for a busy machine on top of anything timed here.
+constexpr Seconds HOLD_UP_BOUND = 2s;
+constexpr Seconds MARGIN = 1.5s;
+constexpr Seconds SOS_WAITS = 3.2s;
+constexpr Seconds E_WAIT = 0.2s;
+
+enum class Server { pulseaudio, pipewire };
+
+struct Loss {
+    const char* name;
+    Server server;
+    const char* sdl_driver;
+    bool mid_line;    // else while the program waits at the prompt
+    int signal;       // SIGKILL, or SIGSTOP to freeze it
+    Seconds frozen;   // how long a freeze lasts; zero: to the end of the test
+};
+
+void PrintTo(const Loss& l, std::ostream* os) { *os << l.name; }
+
+std::unique_ptr<ServerDaemon> start_server(Server server) {
+    if (server == Server::pulseaudio) return std::make_unique<PulseServer>();
+    return std::make_unique<PipeWireGraph>();
+}
+
+// SDL's ALSA driver reaches the server through ALSA's PulseAudio plugin, as
+// on a desktop whose ALSA default is the sound server.
+void send_alsa_to_pulseaudio(const ServerDaemon& server) {
+    std::ofstream(server.folder() / "home" / ".asoundrc")
+        << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+}
+
+Seconds since(Clock::time_point start) { return Clock::now() - start; }
+
+class ServerLoss : public testing::TestWithParam<Loss> {};
+
+TEST_P(ServerLoss, NeverHoldsTheProgramUp) {
+    const Loss& loss = GetParam();
+    std::unique_ptr<ServerDaemon> server;
+    try {
+        server = start_server(loss.server);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    if (std::string(loss.sdl_driver) == "alsa") send_alsa_to_pulseaudio(*server);
+    std::vector<std::string> env = server->client_env();
+    env.push_back(std::string("SDL_AUDIODRIVER=") + loss.sdl_driver);
+
+    Session session = start_ditwell(make_workdir(), false, env);
+    read_until_connected(*server, session, PROMPT, 0, Clock::now() + 20s);
+    wait_for(session, PROMPT, 0, 0s);
+    ASSERT_FALSE(HasFailure());
+    const auto give_up = Clock::now() + 20s;
+    while (!server->playing(session.pid) && Clock::now() < give_up) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(server->playing(session.pid)) << "the program's stream never played";
+
+    bool frozen = false;
+    const auto strike = [&] {
+        ASSERT_EQ(kill(server->pid(), loss.signal), 0);
+        if (loss.signal != SIGSTOP) return;
+        frozen = true;
+        if (loss.frozen == Seconds(0)) return;
+        std::this_thread::sleep_for(loss.frozen);
+        kill(server->pid(), SIGCONT);
+        frozen = false;
+    };
+
+    if (!loss.mid_line) {
+        strike();
+        std::this_thread::sleep_for(300ms);
+    }
+    const Clock::time_point typed = Clock::now();
+    type(session, "sos\n");
+    if (loss.mid_line) {
+        wait_for(session, RULE, PROMPT.size());
+        std::this_thread::sleep_for(600ms);  // among the first three dots
+        strike();
+    }
+    wait_for(session, PROMPT, PROMPT.size(), 30s);
+    const Seconds sos_took = since(typed);
+    std::cout << "sos took " << sos_took.count() << " s from typing to the next prompt\n";
+    EXPECT_GE(sos_took, SOS_WAITS);
+    if (loss.frozen > Seconds(0)) {
+        // A stall within the bound is waited out, as any slow stream is.
+        EXPECT_GE(sos_took, SOS_WAITS + loss.frozen - 0.3s) << "the prompt did not wait for the stream";
+        EXPECT_LE(sos_took, SOS_WAITS + loss.frozen + MARGIN);
+    } else {
+        EXPECT_LE(sos_took, SOS_WAITS + HOLD_UP_BOUND + MARGIN);
+    }
+
+    // The next line takes its own wait and no more, though the stream may
+    // still stand: it is not held up a second time.
+    const size_t answered = session.out.size();
+    const Clock::time_point typed_again = Clock::now();
+    type(session, "e\n");
+    wait_for(session, PROMPT, answered, 30s);
+    EXPECT_GE(since(typed_again), E_WAIT);
+    EXPECT_LE(since(typed_again), E_WAIT + MARGIN);
+
+    if (frozen) kill(server->pid(), SIGCONT);
+    const Finished run = finish(session);
+    EXPECT_EQ(run.out, PROMPT + shown("••• --- •••") + PROMPT + shown("•") + PROMPT);
+    EXPECT_EQ(run.err, END_OF_INPUT);
+    EXPECT_EQ(run.exit_code, 1);
+    if (HasFailure()) std::cout << server->name() << " log:\n" << server->log() << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ServerLoss,
+    testing::Values(
+        Loss{"pipewire_killed_at_the_prompt", Server::pipewire, "pipewire", false, SIGKILL, 0s},
+        Loss{"pipewire_killed_mid_line", Server::pipewire, "pipewire", true, SIGKILL, 0s},
+        Loss{"pipewire_frozen_mid_line", Server::pipewire, "pipewire", true, SIGSTOP, 0s},
+        Loss{"pipewire_pulse_protocol_killed_mid_line", Server::pipewire, "pulseaudio", true, SIGKILL, 0s},
+        Loss{"pulseaudio_killed_mid_line", Server::pulseaudio, "pulseaudio", true, SIGKILL, 0s},
+        Loss{"pulseaudio_frozen_at_the_prompt", Server::pulseaudio, "pulseaudio", false, SIGSTOP, 0s},
+        Loss{"pulseaudio_frozen_mid_line", Server::pulseaudio, "pulseaudio", true, SIGSTOP, 0s},
+        Loss{"pulseaudio_frozen_for_a_second", Server::pulseaudio, "pulseaudio", true, SIGSTOP, 1s},
+        Loss{"alsa_to_pulseaudio_killed_mid_line", Server::pulseaudio, "alsa", true, SIGKILL, 0s}),
+    [](const testing::TestParamInfo<Loss>& info) { return info.param.name; });
+
+}  // namespace
