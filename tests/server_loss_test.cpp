@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "ditwell_process.h"
 #include "pipewire_graph.h"
 #include "pulse_server.h"
+#include "tone_onsets.h"
 
 namespace {
 
@@ -72,13 +75,18 @@ TEST_P(ServerLoss, NeverHoldsTheProgramUp) {
     std::vector<std::string> env = server->client_env();
     env.push_back(std::string("SDL_AUDIODRIVER=") + loss.sdl_driver);
 
+    // A server may take over a second to serve a new stream steadily: a
+    // stall of its own, before anything is done to it.
+    std::optional<Recording> recording(std::in_place, *server);
+    ASSERT_TRUE(recording->wait_steady(500ms, 20s)) << "the sink never started mixing";
     Session session = start_ditwell(make_workdir(), false, env);
     read_until_connected(*server, session, PROMPT, 0, Clock::now() + 20s);
     wait_for(session, PROMPT, 0, 0s);
     ASSERT_FALSE(HasFailure());
-    const auto give_up = Clock::now() + 20s;
-    while (!server->playing(session.pid) && Clock::now() < give_up) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(server->playing(session.pid)) << "the program's stream never played";
+    ASSERT_EQ(wait_until_playing(*server, *recording, session.pid), "");
+    // Only a short freeze leaves the server able to record the line.
+    if (loss.frozen == Seconds(0)) recording.reset();
+    const size_t typed_at = recording ? recording->samples() : 0;
 
     bool frozen = false;
     const auto strike = [&] {
@@ -107,9 +115,20 @@ TEST_P(ServerLoss, NeverHoldsTheProgramUp) {
     std::cout << "sos took " << sos_took.count() << " s from typing to the next prompt\n";
     EXPECT_GE(sos_took, SOS_WAITS);
     if (loss.frozen > Seconds(0)) {
-        // A stall within the bound is waited out, as any slow stream is.
+        // A stall within the bound is waited out, as any slow stream is,
+        // and every beep is heard: none passed over as if it had stopped.
         EXPECT_GE(sos_took, SOS_WAITS + loss.frozen - 0.3s) << "the prompt did not wait for the stream";
         EXPECT_LE(sos_took, SOS_WAITS + loss.frozen + MARGIN);
+        const size_t enough = recording->samples() + SoundServer::RATE / 2;
+        const auto record_limit = Clock::now() + 20s;
+        while (recording->samples() < enough && Clock::now() < record_limit)
+            std::this_thread::sleep_for(10ms);
+        const std::vector<int16_t> samples = recording->stop();
+        const std::vector<Tone> tones =
+            find_tones(std::span(samples).subspan(std::min(typed_at, samples.size())), SoundServer::RATE);
+        std::string kinds;
+        for (const Tone& tone : tones) kinds += tone.length < 0.2 ? '.' : '-';
+        EXPECT_EQ(kinds, "...---...") << describe(tones);
     } else {
         EXPECT_LE(sos_took, SOS_WAITS + HOLD_UP_BOUND + MARGIN);
     }
@@ -141,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Loss{"pulseaudio_killed_mid_line", Server::pulseaudio, "pulseaudio", true, SIGKILL, 0s},
         Loss{"pulseaudio_frozen_at_the_prompt", Server::pulseaudio, "pulseaudio", false, SIGSTOP, 0s},
         Loss{"pulseaudio_frozen_mid_line", Server::pulseaudio, "pulseaudio", true, SIGSTOP, 0s},
-        Loss{"pulseaudio_frozen_for_a_second", Server::pulseaudio, "pulseaudio", true, SIGSTOP, 1s},
+        Loss{"pulseaudio_frozen_for_half_a_second", Server::pulseaudio, "pulseaudio", true, SIGSTOP, 0.5s},
         Loss{"alsa_to_pulseaudio_killed_mid_line", Server::pulseaudio, "alsa", true, SIGKILL, 0s}),
     [](const testing::TestParamInfo<Loss>& info) { return info.param.name; });
 
