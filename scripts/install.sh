@@ -15,7 +15,7 @@ build=(g++ make cmake pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurse
 # servers up with ps.
 test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
-      g++-mingw-w64-x86-64-posix wine64 dpkg-dev libmpg123-dev procps)
+      g++-mingw-w64-x86-64-posix wine64 dpkg-dev libmpg123-dev libvterm-dev procps)
 # cw is a Morse tone synthesizer to measure against; gnuplot draws the plot.
 bench=("${test[@]}" cw gnuplot-nox)
 clips=(sox lame)

@@ -41,15 +41,26 @@ TEST(Interrupt, DuringPlaybackOnATerminal) {
     EXPECT_TRUE(run.out.ends_with(RULE_ON_TERMINAL + INTERRUPTED_ON_TERMINAL)) << run.out;
 }
 
+class InterruptThroughPipes : public testing::TestWithParam<harness::Build> {};
+
 // Through pipes there is no terminal to echo ^C, so no line break is owed.
-TEST(Interrupt, SignalThroughPipes) {
-    Session session = start_ditwell(make_workdir(), false);
-    wait_for(session, PROMPT);
+// Under Wine, a program without a console gets SIGINT as Ctrl+C.
+TEST_P(InterruptThroughPipes, AtThePrompt) {
+    const harness::Build build = GetParam();
+    Session session = start_ditwell(make_workdir(), false, {}, build);
+    wait_for(session, harness::through_pipes(build, PROMPT));
     kill(session.pid, SIGINT);
+    // The program must end by itself, with its input still open: under Wine
+    // Ctrl+C is handled on a thread of its own, which an end of input at the
+    // same moment would beat.
+    EXPECT_TRUE(harness::read_to_end(session, Clock::now() + 20s)) << "still running";
     const Finished run = finish(session);
     EXPECT_EQ(run.exit_code, 130);
-    EXPECT_EQ(run.err, INTERRUPTED);
-    EXPECT_EQ(run.out, PROMPT);
+    EXPECT_EQ(run.err, harness::through_pipes(build, INTERRUPTED));
+    EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT));
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, InterruptThroughPipes,
+                         testing::ValuesIn(harness::builds_under_test()), build_test_name);
 
 }  // namespace
