@@ -93,6 +93,15 @@ void pass_signal_keys_on(Session& session) {
     if (tcsetattr(session.input, TCSANOW, &settings) != 0) ADD_FAILURE() << "tcsetattr failed";
 }
 
+void wait_for_console_to_read_keys(Session& session) {
+    const auto give_up = Clock::now() + 20s;
+    termios settings{};
+    while (tcgetattr(session.input, &settings) == 0 && (settings.c_lflag & ICANON) != 0) {
+        if (Clock::now() > give_up) return ADD_FAILURE() << "Wine's console never read the keys";
+        pump(session, {}, 10ms);
+    }
+}
+
 Clock::time_point wait_for(Session& session, std::string_view text, size_t from,
                            std::chrono::milliseconds limit) {
     switch (read_until(session, text, from, Clock::now() + limit)) {

@@ -68,6 +68,12 @@ void type(Session& session, std::string_view text);
 // SIGTSTP. Wine's console leaves the terminal's signal keys on.
 void pass_signal_keys_on(Session& session);
 
+// Waits until Wine's console has taken the terminal over (set it raw, with
+// no echo of its own), which it does once the program first reads: keys
+// typed before that would be echoed by the terminal, and Enter would reach
+// the console as a line feed, which ends no line there.
+void wait_for_console_to_read_keys(Session& session);
+
 // Reads output until `text` occurs at or after byte `from` of session.out,
 // and returns when it was first seen; fails the test after `limit`.
 Clock::time_point wait_for(Session& session, std::string_view text, size_t from = 0,

@@ -148,6 +148,7 @@ TEST_P(Terminal, ShowsTheDialogueExactly) {
     wait_for(session, prompt);
     for (const std::string line : {"Hi", "Hi!"}) {
         const size_t seen = session.out.size();
+        if (windows) wait_for_console_to_read_keys(session);
         type(session, line + enter);
         wait_for(session, prompt, seen);  // the next prompt
     }
@@ -161,7 +162,10 @@ TEST_P(Terminal, ShowsTheDialogueExactly) {
     const std::string dialogue = PROMPT + "Hi\n" + shown("•••• ••") + PROMPT + "Hi!\n" + REFUSAL + PROMPT;
     if (windows) {
         const winsize window = harness::Launch{}.window;
-        EXPECT_EQ(screen_text(run.out, window.ws_row, window.ws_col), dialogue + "^Z\n" + END_OF_INPUT)
+        // Enter after Ctrl+Z has started a new line already, and the
+        // diagnostic starts one of its own on a terminal all the same.
+        EXPECT_EQ(screen_text(run.out, window.ws_row, window.ws_col),
+                  dialogue + "^Z\n\n" + END_OF_INPUT)
             << run.out;
     } else {
         // What was typed is echoed; the diagnostic starts a line of its own.
