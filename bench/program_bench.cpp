@@ -10,15 +10,12 @@
 // waiting; a real device mixes at the same pace.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <numeric>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -208,17 +205,9 @@ double wineserver_cpu_seconds() {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         if (read_text(entry.path() / "comm").rfind("wineserver", 0) != 0) continue;
-        const std::string environ = read_text(entry.path() / "environ");
-        if (environ.find(wanted + '\0') == std::string::npos) continue;
-        // Fields after the command name: state is the first, utime the
-        // twelfth, stime the thirteenth.
-        const std::string stat = read_text(entry.path() / "stat");
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        double ticks = 0;
-        for (int i = 1; i <= 13 && fields >> field; ++i)
-            if (i >= 12) ticks += std::stod(field);
-        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+        const std::string variables = read_text(entry.path() / "environ");
+        if (variables.find(wanted + '\0') == std::string::npos) continue;
+        return cpu_seconds_so_far(std::stoi(pid));
     }
     return 0;
 }
@@ -406,11 +395,15 @@ void idle_cpu_at_prompt(benchmark::State& state, Build build) {
     Options hold;
     hold.hold_until_prompt = true;
     hold.build = build;
-    std::vector<double> baseline_ms;
+    // Under Wine, the prefix's server works for the program too; its CPU is
+    // taken the same way.
+    std::vector<double> baseline_ms, server_baseline_ms;
     for (int i = 0; i < 5; ++i) {
+        const double server_before = wineserver_cpu_seconds();
         const Run run = run_ditwell(Feed::just(""), hold);
         if (failed(state, run)) return;
         baseline_ms.push_back(run.cpu_seconds() * 1e3);
+        server_baseline_ms.push_back((wineserver_cpu_seconds() - server_before) * 1e3);
     }
     Options idle = hold;
     idle.idle_at_prompt = IDLE;
@@ -419,7 +412,7 @@ void idle_cpu_at_prompt(benchmark::State& state, Build build) {
         const double server_before = wineserver_cpu_seconds();
         const Run run = run_ditwell(Feed::just(""), idle);
         if (failed(state, run)) return;
-        server_ms.push_back((wineserver_cpu_seconds() - server_before) * 1e3);
+        server_ms.push_back((wineserver_cpu_seconds() - server_before) * 1e3 - mean(server_baseline_ms));
         state.SetIterationTime(run.seconds());
         idle_ms.push_back(run.cpu_seconds() * 1e3 - mean(baseline_ms));
         idle_s.push_back(Seconds(run.input_closed - run.prompt_seen).count());
@@ -428,9 +421,10 @@ void idle_cpu_at_prompt(benchmark::State& state, Build build) {
     state.counters["startup_cpu_ms"] = mean(baseline_ms);
     state.counters["idle_cpu_ms_per_10s"] = cpu_ms * 10.0 / waited_s;
     state.counters["idle_core_pct"] = cpu_ms / 1e3 / waited_s * 100;
-    // Under Wine, the prefix's server works for the program too: its CPU
-    // over the whole run, start and end included.
-    if (build == Build::windows) state.counters["wineserver_cpu_ms_per_run"] = mean(server_ms);
+    if (build == Build::windows) {
+        state.counters["wineserver_startup_cpu_ms"] = mean(server_baseline_ms);
+        state.counters["wineserver_idle_cpu_ms_per_10s"] = mean(server_ms) * 10.0 / waited_s;
+    }
 }
 
 void BM_IdleCpuAtPrompt(benchmark::State& state) { idle_cpu_at_prompt(state, Build::native); }
