@@ -82,7 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_directory(fx / "short_beep.mp3");
                      }, {}, "ditwell: cannot open assets/fx/short_beep.mp3: "},
         StartFailure{"no_usable_audio_driver", [](const fs::path&) {},
-                     {"SDL_AUDIODRIVER=no-such-driver"}, "ditwell: cannot start audio: "})),
+                     {"SDL_AUDIODRIVER=no-such-driver"}, "ditwell: cannot start audio: "},
+        // SDL picks its own driver and finds no device: on Linux no sound
+        // server and no ALSA setup; on Windows (Wine's sound going to
+        // PulseAudio alone) no server either, and DirectSound, SDL's last
+        // resort after WASAPI, cannot open one.
+        StartFailure{"no_audio_device", [](const fs::path&) {},
+                     {"SDL_AUDIODRIVER=", "XDG_RUNTIME_DIR=/nonexistent", "PULSE_SERVER=unix:/nonexistent",
+                      "ALSA_CONFIG_PATH=/nonexistent"},
+                     "ditwell: cannot open the audio output ("})),
     build_and_case_name<StartFailure>);
 
 struct Pace {
