@@ -31,19 +31,21 @@ protected:
         return session;
     }
 
+    // What a terminal shows after `output`.
+    static std::string screen(const std::string& output) {
+        const winsize window = harness::Launch{}.window;
+        return screen_text(output, window.ws_row, window.ws_col);
+    }
+
     // Linux: the bytes on the terminal end with `text` and the "^C" that the
     // terminal echoes. Wine's console echoes no Ctrl+C: its screen ends as
-    // `text` and the diagnostic would draw it.
+    // `text`, a line break and the diagnostic would draw it.
     void expect_to_end_with(const Finished& run, const std::string& text) {
-        if (!windows()) {
+        if (windows())
+            EXPECT_TRUE(screen(run.out).ends_with(screen(on_terminal(text + "\n" + INTERRUPTED))))
+                << screen(run.out);
+        else
             EXPECT_TRUE(run.out.ends_with(on_terminal(text) + INTERRUPTED_ON_TERMINAL)) << run.out;
-            return;
-        }
-        const winsize window = harness::Launch{}.window;
-        const std::string screen = screen_text(run.out, window.ws_row, window.ws_col);
-        EXPECT_TRUE(screen.ends_with(
-            screen_text(on_terminal(text + "\n" + INTERRUPTED), window.ws_row, window.ws_col)))
-            << screen;
     }
 };
 
@@ -53,7 +55,7 @@ TEST_P(InterruptOnATerminal, AtThePrompt) {
     const Finished run = finish(session);
     EXPECT_EQ(run.exit_code, 130);
     if (windows())
-        expect_to_end_with(run, PROMPT);
+        EXPECT_EQ(screen(run.out), screen(on_terminal(PROMPT + "\n" + INTERRUPTED)));
     else
         EXPECT_EQ(run.out, on_terminal(PROMPT) + INTERRUPTED_ON_TERMINAL);
 }
