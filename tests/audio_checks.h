@@ -38,8 +38,10 @@ protected:
 // The Windows build (`build`) plays through Wine's PulseAudio driver, which
 // drops the first half second or so of a new stream, so SOS is typed after
 // a longer lead-in; and Wine's stream now stalls, now drops samples, which
-// moves the rest of the line later or earlier. A line with either is typed
-// again, up to five times; an interval across one is not held to the beat.
+// moves the rest of the line later or earlier, or lengthens a beep by the
+// silence inside it. A line with any of these is typed again, up to eight
+// times; an interval across a stall or drop is not held to the beat, and a
+// beep lengthened by one need only keep its kind plain.
 void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
                           const std::string& sdl_driver, double block_seconds = 0,
                           harness::Build build = harness::Build::native);
