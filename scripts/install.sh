@@ -10,11 +10,14 @@ build=(g++ make cmake pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurse
 # clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
 # and PipeWire give the sound tests real audio servers with a null sink;
 # ALSA's PulseAudio plugin takes SDL's ALSA driver to the tests' server;
-# mingw-w64 and Wine build and run the Windows console code; test.sh
-# looks the servers up with ps.
+# mingw-w64 and Wine build and run the Windows build, whose libraries
+# scripts/windows_libs.sh unpacks from Debian's source packages with
+# dpkg-dev, in the versions of the -dev packages here; test.sh looks the
+# servers up with ps.
 test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
-      libasound2-plugins g++-mingw-w64-x86-64-posix wine64 procps)
+      libasound2-plugins g++-mingw-w64-x86-64-posix wine64 dpkg-dev libmpg123-dev libvterm-dev
+      procps)
 # cw is a Morse tone synthesizer to measure against; gnuplot draws the plot.
 bench=("${test[@]}" cw gnuplot-nox)
 clips=(sox lame)
