@@ -16,10 +16,12 @@ constexpr int INTERRUPTED_STATUS = 128 + SIGINT;
 BOOL WINAPI on_interrupt(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     // On a console the cursor may still stand after the prompt; elsewhere
-    // the diagnostic is a line of its own already.
+    // the diagnostic is a line of its own already. Asked of where the
+    // diagnostic goes: standard error itself is the null device by now.
     const char* text = INTERRUPTED;
     DWORD mode;
-    if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) ++text;
+    const auto errors = reinterpret_cast<HANDLE>(_get_osfhandle(diagnostics_fd));
+    if (!GetConsoleMode(errors, &mode)) ++text;
     _write(diagnostics_fd, text, static_cast<unsigned>(INTERRUPTED + sizeof INTERRUPTED - 1 - text));
     ExitProcess(INTERRUPTED_STATUS);
 }
