@@ -37,3 +37,8 @@ cmake -S . -B build-san -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DDITWELL_WERROR=ON -DDITWELL_SANITIZE=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=OFF
 cmake --build build-san -j"$jobs"
 run_tests build-san
+
+# What a user installs: the Debian package and the Windows zip, made into
+# dist/, then installed, run and removed as a user would.
+scripts/package.sh
+tests/package_test.sh
