@@ -29,6 +29,8 @@ run_tests() {
 }
 
 jobs=$(nproc)
+# The same generator as ./run.sh, which shares the build folder.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B build -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON
 cmake --build build -j"$jobs"
 run_tests build

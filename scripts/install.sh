@@ -7,7 +7,7 @@
 #   scripts/install.sh clips   to regenerate the beeps in assets/fx
 set -euo pipefail
 
-build=(g++ make cmake pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
+build=(g++ make cmake ninja-build pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
 # dpkg-dev gives CPack dpkg-shlibdeps and the build Debian's flags; CPack
 # tells executables by `file`; mingw-w64 cross-builds the Windows program.
 package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix)
