@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a user gets from dist/ (scripts/package.sh makes it):
-#   the Debian package, installed with apt-get, run from another folder,
-#   its manual page looked up, then purged, leaving none of its files;
+#   the Debian package, checked by lintian, installed with apt-get, run
+#   from another folder, its manual page looked up, then purged, leaving
+#   none of its files;
 #   the Windows zip, unpacked and its ditwell.exe run there under Wine.
 # Both are run through pipes with SDL's dummy audio driver and their bytes,
 # standard error and status compared exactly. The machine is left as it was,
@@ -79,6 +80,9 @@ if [ ! -f "$deb" ]; then
 elif state=$(dpkg-query -W -f='${db:Status-Status}' ditwell 2>/dev/null) && [ "$state" != not-installed ]; then
   echo "package_test: a ditwell package is already on this machine; the Debian package test is skipped, to leave it alone"
 else
+  # Debian's package checker finds no error in it.
+  lintian --fail-on error "$deb" >"$work/lintian" 2>&1 ||
+    { fail "lintian finds errors in $deb:"; sed 's/^/    /' "$work/lintian" >&2; }
   # Everything apt-get is about to install, so that exactly that is purged.
   mapfile -t installed < <(apt-get install -s "$deb" 2>/dev/null | awk '/^Inst /{print $2}')
   echo "package_test: installing $deb (${installed[*]})"
