@@ -28,8 +28,9 @@ if(WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
     DESTINATION .)
   set(CPACK_GENERATOR ZIP)
+  # The folder's name, which CPack also gives the zip; scripts/package.sh
+  # adds the system to the zip's name.
   set(CPACK_PACKAGE_FILE_NAME ditwell-${PROJECT_VERSION})
-  set(CPACK_ARCHIVE_FILE_NAME ditwell-${PROJECT_VERSION}-windows-x86_64)
 else()
   # The program in a folder of its own under lib, the beeps under share, and
   # a launcher on the PATH that starts the program where the beeps lie.

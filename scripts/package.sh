@@ -50,7 +50,10 @@ build_and_pack build-windows "the Windows zip" \
 
 mkdir -p dist
 rm -f dist/ditwell_*.deb dist/ditwell-*.zip
-cp build-deb/packages/ditwell_*.deb build-windows/packages/ditwell-*.zip dist/
+cp build-deb/packages/ditwell_*.deb dist/
+for zip in build-windows/packages/ditwell-*.zip; do
+  cp "$zip" "dist/$(basename "$zip" .zip)-windows-x86_64.zip"
+done
 for file in dist/*; do
   echo "$(realpath "$file")  $(numfmt --to=iec-i --suffix=B "$(stat -c %s "$file")")"
 done
