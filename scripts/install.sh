@@ -9,12 +9,14 @@ set -euo pipefail
 
 build=(g++ make cmake ninja-build pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
 # dpkg-dev gives CPack dpkg-shlibdeps and the build Debian's flags; CPack
-# tells executables by `file`; mingw-w64 cross-builds the Windows program.
-package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix)
+# tells executables by `file`; mingw-w64 cross-builds the Windows program,
+# whose libraries scripts/windows_libs.sh unpacks from Debian's source
+# packages with dpkg-dev, in the versions of the -dev packages here.
+package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev)
 # clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
 # and PipeWire give the sound tests real audio servers with a null sink;
-# mingw-w64 and Wine build and run the Windows console code; test.sh
-# looks the servers up with ps; lintian, man-db and unzip check the packages.
+# Wine runs the Windows build; test.sh looks the servers up with ps;
+# lintian, man-db and unzip check the packages.
 test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
       wine64 procps)
