@@ -57,13 +57,20 @@ cleanup() {
       { echo "package_test: could not purge ${installed[*]}; see $work/apt.log" >&2; return; }
   fi
   if [ -n "$prefix" ]; then
-    # Wine's server for this prefix only: it keeps its socket in a folder
-    # named after the prefix's device and inode.
-    local server
-    server=/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' "0x$(stat -c %D "$prefix")" "$(stat -c %i "$prefix")")
+    # Wine's server for this prefix only. It keeps its socket in a folder
+    # named after the prefix's device and inode, inside /tmp/wine-XXXXXX
+    # (or /tmp/.wine-UID in older Wine).
+    local server dir
+    server=$(printf 'server-%x-%x' "0x$(stat -c %D "$prefix")" "$(stat -c %i "$prefix")")
     WINEPREFIX=$prefix /usr/lib/wine/wineserver --kill 2>/dev/null || true
     WINEPREFIX=$prefix /usr/lib/wine/wineserver --wait 2>/dev/null || true
-    rm -rf "$prefix" "$server"
+    for dir in /tmp/wine-*/"$server" /tmp/.wine-"$(id -u)"/"$server"; do
+      if [ -d "$dir" ]; then
+        rm -rf "$dir"
+        rmdir "$(dirname "$dir")" 2>/dev/null || true
+      fi
+    done
+    rm -rf "$prefix"
   fi
   rm -rf "$work"
 }
