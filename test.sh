@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: once as
-# shipped (warnings as errors), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer with clang, which also fuzzes the conversion.
+# shipped (warnings as errors), with the Windows build under Wine beside
+# it, and once under AddressSanitizer and UndefinedBehaviorSanitizer with
+# clang, which also fuzzes the conversion.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install.sh test
@@ -31,7 +32,16 @@ run_tests() {
 jobs=$(nproc)
 # The same generator as ./run.sh, which shares the build folder.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-cmake -S . -B build -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON
+# The Windows build first: its libraries, built from Debian's sources once
+# and then found in a cache outside the clone, and ditwell.exe, which the
+# gcc tree's tests also run, under Wine.
+windows_libs=$(scripts/windows_libs.sh | tail -n 1)
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DDITWELL_WINDOWS_LIBS="$windows_libs" -DDITWELL_WERROR=ON
+cmake --build build-windows -j"$jobs" --target ditwell
+
+cmake -S . -B build -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON \
+  -DDITWELL_WINDOWS_EXE="$PWD/build-windows/ditwell.exe"
 cmake --build build -j"$jobs"
 run_tests build
 

@@ -15,11 +15,12 @@ build=(g++ make cmake ninja-build pkg-config libicu-dev libsdl2-dev libsdl2-mixe
 package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev)
 # clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
 # and PipeWire give the sound tests real audio servers with a null sink;
-# Wine runs the Windows build; test.sh looks the servers up with ps;
-# lintian, man-db and unzip check the packages.
+# Wine runs the Windows build, and libvterm shows its console as a screen;
+# test.sh looks the servers up with ps; lintian, man-db and unzip check the
+# packages.
 test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
-      wine64 procps)
+      wine64 libvterm-dev procps)
 # cw is a Morse tone synthesizer to measure against; gnuplot draws the plot.
 bench=("${test[@]}" cw gnuplot-nox)
 clips=(sox lame)

@@ -31,6 +31,11 @@ constexpr double LENGTH_TOLERANCE = 0.03;
 constexpr double SHORT_LENGTH = 0.1;
 constexpr double LONG_LENGTH = 0.3;
 constexpr int ATTEMPTS = 3;
+// Wine's stream stalls or drops in about half the lines.
+constexpr int ATTEMPTS_UNDER_WINE = 5;
+// Wine drops what a new stream plays at first (0.4 to 0.6 s seen); this
+// much more is waited after the stream plays steadily.
+constexpr auto WINE_LEAD_IN = 1500ms;
 
 // Each clip always plays whole, and the tone finder measures the same
 // samples the same way every time, so every dot comes out as long as every
@@ -104,7 +109,10 @@ void AudioTest::TearDown() {
 }
 
 void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
-                          const std::string& sdl_driver, double block_seconds) {
+                          const std::string& sdl_driver, double block_seconds,
+                          harness::Build build) {
+    const bool under_wine = build == harness::Build::windows;
+    const std::string prompt = harness::through_pipes(build, PROMPT);
     // An error less the whole blocks in it, when the stream moves by blocks.
     const auto off_the_block = [block_seconds](double error) {
         if (block_seconds <= 0) return error;
@@ -115,13 +123,14 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
     // samples can come late.
     ASSERT_TRUE(recording.wait_steady(500ms, 20s)) << "the sink never started mixing";
 
-    Session session = start_ditwell(make_workdir(), false, program_env(server, sdl_driver));
+    Session session = start_ditwell(make_workdir(), false, program_env(server, sdl_driver), build);
     Finisher finisher{session, std::nullopt};
-    wait_for_prompt(server, session, PROMPT);
+    wait_for_prompt(server, session, prompt);
     ASSERT_FALSE(testing::Test::HasFailure());
 
     const std::string trouble = wait_until_playing(server, recording, session.pid);
     ASSERT_EQ(trouble, "");
+    if (under_wine) std::this_thread::sleep_for(WINE_LEAD_IN);
 
     const std::vector<double> expected_onsets = {0, 0.2, 0.4, 1.0, 1.4, 1.8, 2.6, 2.8, 3.0};
     const bool expected_long[9] = {false, false, false, true, true, true, false, false, false};
@@ -131,12 +140,12 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
     // moves the rest of the line; such a line is typed again. Anything else
     // that is wrong fails at once.
     std::vector<Tone> tones;
-    OnsetErrors errors;
+    OnsetErrors errors, drops;
     for (int attempt = 1;; ++attempt) {
         const size_t typed_at = recording.samples();
         const size_t answer_from = session.out.size();
         type(session, "SOS\n");
-        wait_for(session, PROMPT, answer_from);
+        wait_for(session, prompt, answer_from);
         ASSERT_FALSE(testing::Test::HasFailure());
         // The line is over when the prompt returns, but the last beep is
         // still in the server's buffers: record half a second more.
@@ -154,9 +163,10 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
         errors = onset_errors(onsets, expected_onsets, INTERVAL_TOLERANCE);
         // PipeWire's PulseAudio protocol at times drops samples as well:
         // one interval shortened for good, the mirror image of a stall.
-        const bool dropped = onset_errors(expected_onsets, onsets, INTERVAL_TOLERANCE).stalls > 0;
+        drops = onset_errors(expected_onsets, onsets, INTERVAL_TOLERANCE);
+        const bool dropped = drops.stalls > 0;
         const bool stalled = cut_by_dropout(tones) || errors.stalls > 0 || dropped;
-        if (!stalled || attempt == ATTEMPTS) break;
+        if (!stalled || attempt == (under_wine ? ATTEMPTS_UNDER_WINE : ATTEMPTS)) break;
         std::cout << "the stream stalled; typing SOS again\n";
     }
     recording.stop();
@@ -166,14 +176,17 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
     for (size_t i = 0; i < tones.size(); ++i) {
         // Even across stalls no interval may come out short, and none that
         // spans no stall may be off at all.
-        if (i > 0) {
+        // Where Wine's stream stalled or dropped, the interval is Wine's.
+        const bool wine_moved_it = under_wine && (errors.after_stall[i] || drops.after_stall[i]);
+        if (i > 0 && !wine_moved_it) {
             const double interval_error = off_the_block(errors.error[i] - errors.error[i - 1]);
             if (errors.after_stall[i] && block_seconds <= 0)
                 EXPECT_GT(interval_error, 0) << "interval before tone " << i;
             else
                 EXPECT_NEAR(interval_error, 0, INTERVAL_TOLERANCE) << "interval before tone " << i;
         }
-        if (errors.stalls == 0 || block_seconds > 0) {
+        const bool line_moved = errors.stalls > 0 || (under_wine && drops.stalls > 0);
+        if (!line_moved || block_seconds > 0) {
             EXPECT_NEAR(off_the_block(tones[i].onset - tones[0].onset - expected_onsets[i]), 0,
                         ONSET_TOLERANCE)
                 << "onset of tone " << i;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "ditwell_launch.h"
 #include "sound_server.h"
 
 // Runs each test with a fresh server and a recording of its sink; both are
@@ -33,8 +34,15 @@ protected:
 // server moves the stream by whole blocks (`block_seconds`, dropping or
 // adding one at a time), onsets and intervals are held to the beat up to
 // whole blocks: the program's placement shows in what is left over.
+//
+// The Windows build (`build`) plays through Wine's PulseAudio driver, which
+// drops the first half second or so of a new stream, so SOS is typed after
+// a longer lead-in; and Wine's stream now stalls, now drops samples, which
+// moves the rest of the line later or earlier. A line with either is typed
+// again, up to five times; an interval across one is not held to the beat.
 void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
-                          const std::string& sdl_driver, double block_seconds = 0);
+                          const std::string& sdl_driver, double block_seconds = 0,
+                          harness::Build build = harness::Build::native);
 
 // On a terminal, Ctrl+C during SOS must end the program within a second,
 // with status 130, however SDL_AUDIODRIVER=`sdl_driver` talks to `server`.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogue_texts.h"
@@ -36,25 +37,31 @@ void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class StartUp : public testing::TestWithParam<StartFailure> {};
+// Each case runs on each build under test; the Windows build ends its line
+// with CR LF.
+class StartUp : public testing::TestWithParam<std::tuple<harness::Build, StartFailure>> {};
 
 TEST_P(StartUp, FailsBeforeTheFirstPrompt) {
+    const auto& [build, failure] = GetParam();
     const fs::path workdir = make_workdir();
-    GetParam().spoil(workdir / "assets/fx");
-    const Finished run = run_ditwell(workdir, "e\n", GetParam().env);
+    failure.spoil(workdir / "assets/fx");
+    const Finished run = run_ditwell(workdir, "e\n", failure.env, build);
     EXPECT_EQ(run.out, "");  // not even a prompt
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(run.err.starts_with(GetParam().diagnostic_start)) << run.err;
+    const std::string start = failure.diagnostic_start;
+    EXPECT_TRUE(run.err.starts_with(start.ends_with('\n') ? harness::through_pipes(build, start) : start))
+        << run.err;
     // One line, ending in a reason after the last colon.
     EXPECT_GT(run.err.size(), run.err.rfind(": ") + 3) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_TRUE(run.err.ends_with(harness::through_pipes(build, "\n"))) << run.err;
 }
 
 const char MISSING_SHORT[] = "ditwell: cannot open assets/fx/short_beep.mp3: No such file or directory\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Clips, StartUp,
-    testing::Values(
+    testing::Combine(testing::ValuesIn(harness::builds_under_test()), testing::Values(
         StartFailure{"no_assets_folder", [](const fs::path& fx) { fs::remove_all(fx.parent_path()); },
                      {}, MISSING_SHORT},
         StartFailure{"both_clips_missing", [](const fs::path& fx) {
@@ -75,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_directory(fx / "short_beep.mp3");
                      }, {}, "ditwell: cannot open assets/fx/short_beep.mp3: "},
         StartFailure{"no_usable_audio_driver", [](const fs::path&) {},
-                     {"SDL_AUDIODRIVER=no-such-driver"}, "ditwell: cannot start audio: "}),
-    [](const testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+                     {"SDL_AUDIODRIVER=no-such-driver"}, "ditwell: cannot start audio: "})),
+    build_and_case_name<StartFailure>);
 
 struct Pace {
     const char* typed;

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "dialogue_texts.h"
@@ -73,16 +74,21 @@ struct DiskRun {
     fs::path workdir;
     fs::path stream;
     Session session;
+    harness::Build build = harness::Build::native;
 };
 
-DiskRun start_on_disk(const std::vector<std::string>& extra_env = {}) {
+// Under Wine the stream's path is a Unix one all the same: Wine's drive Z:
+// is the root folder, and the working folder is on it.
+DiskRun start_on_disk(const std::vector<std::string>& extra_env = {},
+                      harness::Build build = harness::Build::native) {
     DiskRun run;
+    run.build = build;
     run.workdir = make_workdir();
     run.stream = run.workdir / "mixed.raw";
     std::vector<std::string> env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + run.stream.string()};
     env.insert(env.end(), extra_env.begin(), extra_env.end());
-    run.session = start_ditwell(run.workdir, false, env);
-    wait_for(run.session, PROMPT);
+    run.session = start_ditwell(run.workdir, false, env, build);
+    wait_for(run.session, harness::through_pipes(build, PROMPT));
     return run;
 }
 
@@ -114,10 +120,11 @@ Played play(DiskRun& run, const std::string& line, const std::function<void()>& 
     const int64_t typed_at = frames_written(run);
     const size_t seen = run.session.out.size();
     type(run.session, line + "\n");
-    const Clock::time_point shown = wait_for(run.session, RULE, seen);
+    const std::string rule = harness::through_pipes(run.build, RULE);
+    const Clock::time_point shown = wait_for(run.session, rule, seen);
     if (meanwhile) meanwhile();
-    const Clock::time_point prompted =
-        wait_for(run.session, PROMPT, run.session.out.find(RULE, seen), 60s);
+    const Clock::time_point prompted = wait_for(
+        run.session, harness::through_pipes(run.build, PROMPT), run.session.out.find(rule, seen), 60s);
     played.frames_at_prompt = frames_written(run) - typed_at;
     played.seconds = std::chrono::duration<double>(prompted - shown).count();
     played.ideal = schedule(shown_morse(run.session.out, seen));
@@ -166,12 +173,17 @@ struct Line {
 
 void PrintTo(const Line& line, std::ostream* os) { *os << line.name; }
 
-class DiskAudio : public testing::TestWithParam<Line> {};
+// On each build under test. The clips are looked for as Debian's Linux
+// build of SDL2_mixer and libmpg123 decodes them, sample for sample; so on
+// the Windows build this also shows that its decoding is the same, with no
+// encoder padding ahead of the tone.
+class DiskAudio : public testing::TestWithParam<std::tuple<harness::Build, Line>> {};
 
 TEST_P(DiskAudio, EveryBeepStartsOnItsFrame) {
-    DiskRun run = start_on_disk();
-    const Played played = play(run, GetParam().typed);
-    EXPECT_EQ(played.ideal.signs, GetParam().signs);
+    const auto& [build, line] = GetParam();
+    DiskRun run = start_on_disk({}, build);
+    const Played played = play(run, line.typed);
+    EXPECT_EQ(played.ideal.signs, line.signs);
     expect_on_the_beat(played);
     finish(run.session);
     fs::remove_all(run.workdir);
@@ -179,9 +191,11 @@ TEST_P(DiskAudio, EveryBeepStartsOnItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DiskAudio,
-    testing::Values(Line{"sos", "sos", 11}, Line{"e_t_e", "e t e", 9},
-                    Line{"word_gap", "ab cd", 18}, Line{"forty_signs", "qrs 599 tu", 40}),
-    [](const testing::TestParamInfo<Line>& info) { return info.param.name; });
+    testing::Combine(testing::ValuesIn(harness::builds_under_test()),
+                     testing::Values(Line{"sos", "sos", 11}, Line{"e_t_e", "e t e", 9},
+                                     Line{"word_gap", "ab cd", 18},
+                                     Line{"forty_signs", "qrs 599 tu", 40})),
+    build_and_case_name<Line>);
 
 // Stopped mid-line (Ctrl+Z) and continued: the rest of the line goes on in
 // its rhythm, and the line ends that much later.

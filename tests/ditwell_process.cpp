@@ -1,5 +1,7 @@
 #include "ditwell_process.h"
 
+#include <termios.h>
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -57,8 +59,12 @@ fs::path make_workdir() {
 Session start_program(const Launch& launch) { return spawn(launch); }
 
 Session start_ditwell(const fs::path& workdir, bool on_terminal,
-                      const std::vector<std::string>& env) {
-    return start_program(ditwell_launch(workdir, on_terminal, env));
+                      const std::vector<std::string>& env, Build build) {
+    return start_program(ditwell_launch(workdir, on_terminal, env, build));
+}
+
+std::string build_test_name(const testing::TestParamInfo<Build>& info) {
+    return build_name(info.param);
 }
 
 Finished run_program(const Launch& launch, std::string_view input) {
@@ -67,8 +73,8 @@ Finished run_program(const Launch& launch, std::string_view input) {
 }
 
 Finished run_ditwell(const fs::path& workdir, std::string_view input,
-                     const std::vector<std::string>& env) {
-    return run_program(ditwell_launch(workdir, false, env), input);
+                     const std::vector<std::string>& env, Build build) {
+    return run_program(ditwell_launch(workdir, false, env, build), input);
 }
 
 void type(Session& session, std::string_view text) {
@@ -76,6 +82,24 @@ void type(Session& session, std::string_view text) {
         ADD_FAILURE() << "could not type \"" << text << "\": the program stopped reading, or did "
                       << "not read for 20 s; output so far:\n" << session.out << "\nerrors so far:\n"
                       << session.err;
+}
+
+void pass_signal_keys_on(Session& session) {
+    termios settings{};
+    // The master side of a pseudo-terminal reads and sets the terminal's
+    // settings.
+    if (tcgetattr(session.input, &settings) != 0) return ADD_FAILURE() << "tcgetattr failed";
+    settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    if (tcsetattr(session.input, TCSANOW, &settings) != 0) ADD_FAILURE() << "tcsetattr failed";
+}
+
+void wait_for_console_to_read_keys(Session& session) {
+    const auto give_up = Clock::now() + 20s;
+    termios settings{};
+    while (tcgetattr(session.input, &settings) == 0 && (settings.c_lflag & ICANON) != 0) {
+        if (Clock::now() > give_up) return ADD_FAILURE() << "Wine's console never read the keys";
+        pump(session, {}, 10ms);
+    }
 }
 
 Clock::time_point wait_for(Session& session, std::string_view text, size_t from,

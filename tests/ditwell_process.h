@@ -3,10 +3,13 @@
 // harness (tests/harness/process.h): what goes wrong there fails the test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "ditwell_launch.h"
@@ -28,8 +31,11 @@ struct Finished {
 // Runs the program with `input` on its standard input and waits for it to
 // end. `env` adds to (or overrides) the test environment: TERM=dumb, so the
 // clear command writes nothing, and SDL_AUDIODRIVER=dummy.
+// `build` says which build runs: harness::Build::windows is ditwell.exe
+// under Wine.
 Finished run_ditwell(const std::filesystem::path& workdir, std::string_view input,
-                     const std::vector<std::string>& env = {});
+                     const std::vector<std::string>& env = {},
+                     harness::Build build = harness::Build::native);
 
 // A running program that a test types into and watches: its pid, input,
 // output and errors (-1 on a terminal), and in `out` and `err` what it has
@@ -37,7 +43,17 @@ Finished run_ditwell(const std::filesystem::path& workdir, std::string_view inpu
 using Session = harness::Child;
 
 Session start_ditwell(const std::filesystem::path& workdir, bool on_terminal,
-                      const std::vector<std::string>& env = {});
+                      const std::vector<std::string>& env = {},
+                      harness::Build build = harness::Build::native);
+
+// Test names for a parameter that is a build: "native", "windows".
+std::string build_test_name(const testing::TestParamInfo<harness::Build>& info);
+
+// Test names for a build and a case with a `name`: "windows_at_once".
+template <typename Case>
+std::string build_and_case_name(const testing::TestParamInfo<std::tuple<harness::Build, Case>>& info) {
+    return harness::build_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+}
 
 // The same for any program, started as `launch` says: for instance
 // harness::ditwell_launch(...) with another argv, more descriptors or a
@@ -46,6 +62,17 @@ Session start_program(const harness::Launch& launch);
 Finished run_program(const harness::Launch& launch, std::string_view input);
 
 void type(Session& session, std::string_view text);
+
+// Has the terminal pass Ctrl+C and Ctrl+Z to the program as the keys they
+// are, as a Windows console takes them, rather than raise SIGINT and
+// SIGTSTP. Wine's console leaves the terminal's signal keys on.
+void pass_signal_keys_on(Session& session);
+
+// Waits until Wine's console has taken the terminal over (set it raw, with
+// no echo of its own), which it does once the program first reads: keys
+// typed before that would be echoed by the terminal, and Enter would reach
+// the console as a line feed, which ends no line there.
+void wait_for_console_to_read_keys(Session& session);
 
 // Reads output until `text` occurs at or after byte `from` of session.out,
 // and returns when it was first seen; fails the test after `limit`.

@@ -1,27 +1,54 @@
 // The dialogue end to end: the built program run through pipes, as a
-// script would drive it, and on a terminal, as a person would.
+// script would drive it, and on a terminal, as a person would. Every case
+// runs on each build under test: the native one, and the Windows one
+// (ditwell.exe) under Wine when the tree was configured with it.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "screen_text.h"
 
 namespace {
 
-TEST(Dialogue, AcceptsAndRefusesLinesInTurn) {
-    const Finished run = run_ditwell(make_workdir(), "Hi\nhello!\n\nSOS\na\tb\n");
-    EXPECT_EQ(run.out, PROMPT + shown("•••• ••") + PROMPT + REFUSAL + PROMPT + shown("") +
-                           PROMPT + shown("••• --- •••") + PROMPT + REFUSAL + PROMPT);
-    EXPECT_EQ(run.err, END_OF_INPUT);
+using harness::Build;
+using harness::through_pipes;
+
+class Dialogue : public testing::TestWithParam<Build> {};
+
+TEST_P(Dialogue, AcceptsAndRefusesLinesInTurn) {
+    const Build build = GetParam();
+    const Finished run = run_ditwell(make_workdir(), "Hi\nhello!\n\nSOS\na\tb\n", {}, build);
+    EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("•••• ••") + PROMPT + REFUSAL + PROMPT +
+                                                shown("") + PROMPT + shown("••• --- •••") + PROMPT +
+                                                REFUSAL + PROMPT));
+    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
     EXPECT_EQ(run.exit_code, 1);
 }
 
-TEST(Dialogue, QuitIsTextLikeAnyOther) {
-    const Finished run = run_ditwell(make_workdir(), "QUIT\n  \n");
-    EXPECT_EQ(run.out, PROMPT + shown("--•- ••- •• -") + PROMPT + shown("╱ ╱") + PROMPT);
+TEST_P(Dialogue, QuitIsTextLikeAnyOther) {
+    const Build build = GetParam();
+    const Finished run = run_ditwell(make_workdir(), "QUIT\n  \n", {}, build);
+    EXPECT_EQ(run.out,
+              through_pipes(build, PROMPT + shown("--•- ••- •• -") + PROMPT + shown("╱ ╱") + PROMPT));
     EXPECT_EQ(run.exit_code, 1);
 }
+
+// Lower-casing is ICU's, with its own case tables on both systems: the
+// Kelvin sign is a k, and U+0130 (I with a dot above) becomes an i and a
+// combining dot, which the book lacks.
+TEST_P(Dialogue, LowerCasesBeyondAscii) {
+    const Build build = GetParam();
+    const Finished run = run_ditwell(make_workdir(), "\u212A\n\u0130\n", {}, build);
+    EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("-•-") + PROMPT + REFUSAL + PROMPT));
+    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Dialogue, testing::ValuesIn(harness::builds_under_test()),
+                         build_test_name);
 
 struct Ending {
     const char* name;
@@ -31,27 +58,30 @@ struct Ending {
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
-class Endings : public testing::TestWithParam<Ending> {};
+class Endings : public testing::TestWithParam<std::tuple<Build, Ending>> {};
 
 // However the input ends, every typed line is answered first, and the
 // program then ends with a failure status and one line on stderr.
 TEST_P(Endings, AnswerEveryLineThenFail) {
-    const Finished run = run_ditwell(make_workdir(), GetParam().input);
-    EXPECT_EQ(run.out, GetParam().out);
-    EXPECT_EQ(run.err, END_OF_INPUT);
+    const auto& [build, ending] = GetParam();
+    const Finished run = run_ditwell(make_workdir(), ending.input, {}, build);
+    EXPECT_EQ(run.out, through_pipes(build, ending.out));
+    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.signal, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Input, Endings,
-    testing::Values(
-        Ending{"at_once", "", PROMPT},
-        Ending{"after_a_line", "e\n", PROMPT + shown("•") + PROMPT},
-        Ending{"inside_an_accepted_line", "e", PROMPT + shown("•") + PROMPT},
-        Ending{"inside_a_refused_line", "x!", PROMPT + REFUSAL + PROMPT},
-        Ending{"after_an_empty_line", "\n", PROMPT + shown("") + PROMPT}),
-    [](const testing::TestParamInfo<Ending>& info) { return info.param.name; });
+    testing::Combine(
+        testing::ValuesIn(harness::builds_under_test()),
+        testing::Values(
+            Ending{"at_once", "", PROMPT},
+            Ending{"after_a_line", "e\n", PROMPT + shown("•") + PROMPT},
+            Ending{"inside_an_accepted_line", "e", PROMPT + shown("•") + PROMPT},
+            Ending{"inside_a_refused_line", "x!", PROMPT + REFUSAL + PROMPT},
+            Ending{"after_an_empty_line", "\n", PROMPT + shown("") + PROMPT})),
+    build_and_case_name<Ending>);
 
 struct BadLine {
     const char* name;
@@ -60,47 +90,91 @@ struct BadLine {
 
 void PrintTo(const BadLine& b, std::ostream* os) { *os << b.name; }
 
-class BadInput : public testing::TestWithParam<BadLine> {};
+class BadInput : public testing::TestWithParam<std::tuple<Build, BadLine>> {};
 
 // A bad line is refused as a whole, and the line after it is read intact.
 TEST_P(BadInput, IsRefusedAndTheNextLineStillCounts) {
-    const Finished run = run_ditwell(make_workdir(), GetParam().line + "\ne\n");
-    EXPECT_EQ(run.out, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT);
-    EXPECT_EQ(run.err, END_OF_INPUT);
+    const auto& [build, bad] = GetParam();
+    const Finished run = run_ditwell(make_workdir(), bad.line + "\ne\n", {}, build);
+    EXPECT_EQ(run.out, through_pipes(build, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT));
+    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
     EXPECT_EQ(run.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadInput,
-    testing::Values(
-        BadLine{"invalid_utf8", "ab\xFF\xFE" "cd"},
-        BadLine{"truncated_utf8", "ab\xE2\x80"},
-        BadLine{"nul", std::string("ab\0cd", 5)},
-        BadLine{"escape_sequence", "\x1B[2Jab"},
-        BadLine{"carriage_return", "ab\r"},
-        BadLine{"bell_and_backspace", "a\a\bb"},
-        BadLine{"ctrl_d_byte", "ab\x04"},
-        BadLine{"megabyte_of_punctuation", std::string(1 << 20, '!')},
-        BadLine{"megabyte_of_letters_then_one_bad_byte", std::string(1 << 20, 'e') + "\xFF"},
-        BadLine{"megabyte_without_a_break_in_utf8", std::string(1 << 19, '\xC3') + "e"}),
-    [](const testing::TestParamInfo<BadLine>& info) { return info.param.name; });
+    testing::Combine(
+        testing::ValuesIn(harness::builds_under_test()),
+        testing::Values(
+            BadLine{"invalid_utf8", "ab\xFF\xFE" "cd"},
+            BadLine{"truncated_utf8", "ab\xE2\x80"},
+            BadLine{"nul", std::string("ab\0cd", 5)},
+            BadLine{"escape_sequence", "\x1B[2Jab"},
+            BadLine{"carriage_return_inside", "a\rb"},
+            BadLine{"bell_and_backspace", "a\a\bb"},
+            BadLine{"ctrl_d_byte", "ab\x04"},
+            BadLine{"ctrl_z_byte", "ab\x1A"},
+            BadLine{"megabyte_of_punctuation", std::string(1 << 20, '!')},
+            BadLine{"megabyte_of_letters_then_one_bad_byte", std::string(1 << 20, 'e') + "\xFF"},
+            BadLine{"megabyte_without_a_break_in_utf8", std::string(1 << 19, '\xC3') + "e"})),
+    build_and_case_name<BadLine>);
 
-// On a terminal the line discipline echoes what is typed and turns each line
-// feed into CR LF; the rest must be the program's bytes exactly.
-TEST(Terminal, ShowsTheDialogueExactly) {
-    Session session = start_ditwell(make_workdir(), true);
-    wait_for(session, on_terminal(PROMPT));
-    for (const char* line : {"Hi\n", "Hi!\n"}) {
-        const size_t seen = session.out.size();
-        type(session, line);
-        wait_for(session, on_terminal(PROMPT), seen);  // the next prompt
-    }
-    type(session, "\x04");  // Ctrl+D on an empty line: end of input
-    const Finished run = finish(session);
-    // What was typed is echoed; the diagnostic starts a line of its own.
-    EXPECT_EQ(run.out, on_terminal(PROMPT + "Hi\n" + shown("•••• ••") + PROMPT + "Hi!\n" + REFUSAL +
-                                   PROMPT + "\n" + END_OF_INPUT));
+// A carriage return before the line feed: on Windows the two are one line
+// end, as files and pipes there have them; on Linux the CR is a character
+// of the line, which the book lacks.
+TEST_P(Dialogue, CarriageReturnBeforeLineFeed) {
+    const Build build = GetParam();
+    const Finished run = run_ditwell(make_workdir(), "ab\r\ne\n", {}, build);
+    const std::string answer = build == Build::windows ? shown("•- -•••") : REFUSAL;
+    EXPECT_EQ(run.out, through_pipes(build, PROMPT + answer + PROMPT + shown("•") + PROMPT));
+    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
     EXPECT_EQ(run.exit_code, 1);
 }
+
+class Terminal : public testing::TestWithParam<Build> {};
+
+// On a Linux terminal the line discipline echoes what is typed and turns
+// each line feed into CR LF; the rest must be the program's bytes exactly.
+// Wine's console draws its own screen on the terminal instead, so there the
+// screen must show the dialogue exactly, echo included; Enter is a CR, and
+// the end of input Ctrl+Z and Enter.
+TEST_P(Terminal, ShowsTheDialogueExactly) {
+    const Build build = GetParam();
+    const bool windows = build == Build::windows;
+    Session session = start_ditwell(make_workdir(), true, {}, build);
+    // A prompt is there once its first line is drawn.
+    const std::string prompt = windows ? "Enter text [a-z0-9]:" : on_terminal(PROMPT);
+    const std::string enter = windows ? "\r" : "\n";
+    wait_for(session, prompt);
+    for (const std::string line : {"Hi", "Hi!"}) {
+        const size_t seen = session.out.size();
+        if (windows) wait_for_console_to_read_keys(session);
+        type(session, line + enter);
+        wait_for(session, prompt, seen);  // the next prompt
+    }
+    if (windows) {
+        pass_signal_keys_on(session);
+        type(session, "\x1a\r");
+    } else {
+        type(session, "\x04");  // Ctrl+D on an empty line: end of input
+    }
+    const Finished run = finish(session);
+    const std::string dialogue = PROMPT + "Hi\n" + shown("•••• ••") + PROMPT + "Hi!\n" + REFUSAL + PROMPT;
+    if (windows) {
+        const winsize window = harness::Launch{}.window;
+        // Enter after Ctrl+Z has started a new line already, and the
+        // diagnostic starts one of its own on a terminal all the same.
+        EXPECT_EQ(screen_text(run.out, window.ws_row, window.ws_col),
+                  dialogue + "^Z\n\n" + END_OF_INPUT)
+            << run.out;
+    } else {
+        // What was typed is echoed; the diagnostic starts a line of its own.
+        EXPECT_EQ(run.out, on_terminal(dialogue + "\n" + END_OF_INPUT));
+    }
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Terminal, testing::ValuesIn(harness::builds_under_test()),
+                         build_test_name);
 
 }  // namespace

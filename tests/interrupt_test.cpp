@@ -10,6 +10,7 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "screen_text.h"
 
 namespace {
 
@@ -17,20 +18,50 @@ using namespace std::chrono_literals;
 
 const std::string RULE_ON_TERMINAL = on_terminal(RULE);
 
-TEST(Interrupt, AtThePromptOnATerminal) {
-    Session session = start_ditwell(make_workdir(), true);
-    wait_for(session, on_terminal(PROMPT));
+// A Windows program under Wine has Wine's console draw its screen on the
+// terminal; what shows there is compared as the screen a person sees.
+class InterruptOnATerminal : public testing::TestWithParam<harness::Build> {
+protected:
+    bool windows() const { return GetParam() == harness::Build::windows; }
+
+    Session start() {
+        Session session = start_ditwell(make_workdir(), true, {}, GetParam());
+        wait_for(session, windows() ? "Enter text [a-z0-9]:" : on_terminal(PROMPT));
+        if (windows()) wait_for_console_to_read_keys(session);
+        return session;
+    }
+
+    // Linux: the bytes on the terminal end with `text` and the "^C" that the
+    // terminal echoes. Wine's console echoes no Ctrl+C: its screen ends as
+    // `text` and the diagnostic would draw it.
+    void expect_to_end_with(const Finished& run, const std::string& text) {
+        if (!windows()) {
+            EXPECT_TRUE(run.out.ends_with(on_terminal(text) + INTERRUPTED_ON_TERMINAL)) << run.out;
+            return;
+        }
+        const winsize window = harness::Launch{}.window;
+        const std::string screen = screen_text(run.out, window.ws_row, window.ws_col);
+        EXPECT_TRUE(screen.ends_with(
+            screen_text(on_terminal(text + "\n" + INTERRUPTED), window.ws_row, window.ws_col)))
+            << screen;
+    }
+};
+
+TEST_P(InterruptOnATerminal, AtThePrompt) {
+    Session session = start();
     type(session, "\x03");
     const Finished run = finish(session);
     EXPECT_EQ(run.exit_code, 130);
-    EXPECT_EQ(run.out, on_terminal(PROMPT) + INTERRUPTED_ON_TERMINAL);
+    if (windows())
+        expect_to_end_with(run, PROMPT);
+    else
+        EXPECT_EQ(run.out, on_terminal(PROMPT) + INTERRUPTED_ON_TERMINAL);
 }
 
-TEST(Interrupt, DuringPlaybackOnATerminal) {
-    Session session = start_ditwell(make_workdir(), true);
-    wait_for(session, on_terminal(PROMPT));
-    type(session, "SOS\n");  // 3.2 s of sound
-    wait_for(session, RULE_ON_TERMINAL);
+TEST_P(InterruptOnATerminal, DuringPlayback) {
+    Session session = start();
+    type(session, windows() ? "SOS\r" : "SOS\n");  // 3.2 s of sound
+    wait_for(session, windows() ? RULE.substr(0, 56) : RULE_ON_TERMINAL);
     std::this_thread::sleep_for(300ms);
     const Clock::time_point pressed = Clock::now();
     type(session, "\x03");
@@ -38,18 +69,32 @@ TEST(Interrupt, DuringPlaybackOnATerminal) {
     const auto took = Clock::now() - pressed;
     EXPECT_EQ(run.exit_code, 130);
     EXPECT_LT(took, 1s) << "the rest of the line was played out first";
-    EXPECT_TRUE(run.out.ends_with(RULE_ON_TERMINAL + INTERRUPTED_ON_TERMINAL)) << run.out;
+    expect_to_end_with(run, RULE);
 }
 
+INSTANTIATE_TEST_SUITE_P(Builds, InterruptOnATerminal, testing::ValuesIn(harness::builds_under_test()),
+                         build_test_name);
+
+class InterruptThroughPipes : public testing::TestWithParam<harness::Build> {};
+
 // Through pipes there is no terminal to echo ^C, so no line break is owed.
-TEST(Interrupt, SignalThroughPipes) {
-    Session session = start_ditwell(make_workdir(), false);
-    wait_for(session, PROMPT);
+// Under Wine, a program without a console gets SIGINT as Ctrl+C.
+TEST_P(InterruptThroughPipes, AtThePrompt) {
+    const harness::Build build = GetParam();
+    Session session = start_ditwell(make_workdir(), false, {}, build);
+    wait_for(session, harness::through_pipes(build, PROMPT));
     kill(session.pid, SIGINT);
+    // The program must end by itself, with its input still open: under Wine
+    // Ctrl+C is handled on a thread of its own, which an end of input at the
+    // same moment would beat.
+    EXPECT_TRUE(harness::read_to_end(session, Clock::now() + 20s)) << "still running";
     const Finished run = finish(session);
     EXPECT_EQ(run.exit_code, 130);
-    EXPECT_EQ(run.err, INTERRUPTED);
-    EXPECT_EQ(run.out, PROMPT);
+    EXPECT_EQ(run.err, harness::through_pipes(build, INTERRUPTED));
+    EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT));
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, InterruptThroughPipes,
+                         testing::ValuesIn(harness::builds_under_test()), build_test_name);
 
 }  // namespace

@@ -1,8 +1,34 @@
 #include "ditwell_launch.h"
 
+#include "dialogue_texts.h"
+
 namespace fs = std::filesystem;
 
 namespace harness {
+
+namespace {
+
+// Wine's settings for a program of the Windows build: the prefix that the
+// tests' set-up made (tests/win32/wine_prefix.sh), no messages of Wine's
+// own, no offer to install Mono or Gecko, and text in UTF-8, the
+// encoding Wine's console turns keys and screen into.
+std::vector<std::string> wine_settings() {
+    return {"WINEPREFIX=" DITWELL_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
+            "LC_ALL=C.UTF-8"};
+}
+
+}  // namespace
+
+const std::vector<Build>& builds_under_test() {
+    static const std::vector<Build> builds = [] {
+        std::vector<Build> all = {Build::native};
+        if (!std::string_view(DITWELL_WINDOWS_EXE).empty()) all.push_back(Build::windows);
+        return all;
+    }();
+    return builds;
+}
+
+std::string build_name(Build build) { return build == Build::native ? "native" : "windows"; }
 
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra) {
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=dumb",
@@ -16,13 +42,25 @@ std::vector<std::string> ditwell_environment(const std::vector<std::string>& ext
 }
 
 Launch ditwell_launch(const fs::path& workdir, bool on_terminal,
-                      const std::vector<std::string>& extra_env) {
+                      const std::vector<std::string>& extra_env, Build build) {
     Launch launch;
-    launch.argv = {DITWELL_BINARY};
-    launch.env = ditwell_environment(extra_env);
+    if (build == Build::native) {
+        launch.argv = {DITWELL_BINARY};
+        launch.env = ditwell_environment(extra_env);
+    } else {
+        launch.argv = {WINE_LOADER, DITWELL_WINDOWS_EXE};
+        std::vector<std::string> env = wine_settings();
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        launch.env = ditwell_environment(env);
+    }
     launch.workdir = workdir;
     launch.on_terminal = on_terminal;
     return launch;
+}
+
+std::string through_pipes(Build build, std::string_view text) {
+    // The same line ends as a terminal's.
+    return build == Build::native ? std::string(text) : on_terminal(text);
 }
 
 TempFolder make_ditwell_workdir() {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "process.h"
@@ -11,13 +12,29 @@
 
 namespace harness {
 
+// Which build of the program runs: this machine's own, or the Windows one
+// (ditwell.exe) under Wine, in the tests' private Wine prefix.
+enum class Build { native, windows };
+
+// The native build, and the Windows one when the tree was configured with
+// DITWELL_WINDOWS_EXE.
+const std::vector<Build>& builds_under_test();
+
+// "native" or "windows", for test names and reports.
+std::string build_name(Build build);
+
 // PATH, TERM=dumb (so the clear command writes nothing),
 // SDL_AUDIODRIVER=dummy and LC_ALL=C; `extra` adds to or overrides them.
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra = {});
 
-// The program in `workdir`, on pipes or on a terminal.
+// The program in `workdir`, on pipes or on a terminal. The Windows build
+// runs as `wine ditwell.exe`, with Wine's settings added to the environment.
 Launch ditwell_launch(const std::filesystem::path& workdir, bool on_terminal,
-                      const std::vector<std::string>& extra_env = {});
+                      const std::vector<std::string>& extra_env = {}, Build build = Build::native);
+
+// What the program writes to a pipe or file, as `build` writes it: the
+// Windows build's C library ends each line with CR LF there.
+std::string through_pipes(Build build, std::string_view text);
 
 // A fresh working folder holding assets/fx with both clips.
 TempFolder make_ditwell_workdir();

@@ -33,6 +33,7 @@ std::string_view shown_morse(std::string_view output, size_t from) {
     const size_t heading = output.find(HEADING, from);
     if (heading == std::string_view::npos) return {};
     const size_t start = heading + HEADING.size();
-    const size_t end = output.find('\n', start);
+    // The line ends at its LF, or at the CR of a Windows build's CR LF.
+    const size_t end = output.find_first_of("\r\n", start);
     return output.substr(start, end == std::string_view::npos ? end : end - start);
 }

@@ -19,5 +19,6 @@ struct Schedule {
 Schedule schedule(std::string_view morse);
 
 // The Morse text in the program's output: what follows "Morse code: " on
-// its line, from byte `from` on. Empty if there is none.
+// its line (ended by LF or CR LF), from byte `from` on. Empty if there is
+// none.
 std::string_view shown_morse(std::string_view output, size_t from = 0);
