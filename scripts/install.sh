@@ -21,8 +21,9 @@ package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev)
 test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
       wine64 libvterm-dev procps)
-# cw is a Morse tone synthesizer to measure against; gnuplot draws the plot.
-bench=("${test[@]}" cw gnuplot-nox)
+# cw is a Morse tone synthesizer to measure against; gnuplot draws the plot;
+# hyperfine times whole commands, ./run.sh among them.
+bench=("${test[@]}" cw gnuplot-nox hyperfine)
 clips=(sox lame)
 
 case "${1:-build}" in
