@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,7 @@
 #include "pulse_server.h"
 #include "sound_paths.h"
 #include "tone_onsets.h"
+#include "wine_prefix.h"
 
 namespace {
 
@@ -160,28 +162,34 @@ void report(benchmark::State& state, const std::string& who, std::span<const int
     write_errors(who, ideal, errors);
 }
 
-void BM_Ditwell(benchmark::State& state, const SoundPath& path, const std::string& who) {
+// Wine drops what a new stream plays at first (0.4 to 0.6 s seen): the
+// Windows build's line is typed this much later than the native one's.
+constexpr auto WINE_LEAD_IN = 1500ms;
+
+void BM_Ditwell(benchmark::State& state, const SoundPath& path, const std::string& who, Build build) {
     const std::unique_ptr<SoundServer> server = path.start_server();
     Recording recording(*server);
     if (!recording.wait_steady(500ms, 20s)) return fail(state, "the null sink never started mixing");
     std::vector<std::string> env = server->client_env();
     env.push_back("SDL_AUDIODRIVER=" + path.sdl_driver);
     const TempFolder workdir = make_ditwell_workdir();
-    Child session = spawn(ditwell_launch(workdir, false, env));
-    if (read_until_connected(*server, session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen)
+    Child session = spawn(ditwell_launch(workdir, false, env, build));
+    const std::string prompt = through_pipes(build, PROMPT), rule = through_pipes(build, RULE);
+    if (read_until_connected(*server, session, prompt, 0, Clock::now() + 20s) != Awaited::seen)
         return fail(state, "no prompt: " + session.err);
     if (const std::string trouble = wait_until_playing(*server, recording, session.pid); !trouble.empty())
         return fail(state, trouble);
+    if (build == Build::windows) std::this_thread::sleep_for(WINE_LEAD_IN);
 
     size_t typed_at = 0;
     Clock::duration console_length{};
     for (auto _ : state) {
         typed_at = recording.samples();
         write_all(session, std::string(LINE) + "\n", Clock::now() + 20s);
-        if (read_until(session, RULE, 0, Clock::now() + 120s) != Awaited::seen)
+        if (read_until(session, rule, 0, Clock::now() + 120s) != Awaited::seen)
             return fail(state, "no Morse code shown: " + session.err);
         const Clock::time_point rule_seen = Clock::now();
-        if (read_until(session, PROMPT, PROMPT.size(), Clock::now() + 120s) != Awaited::seen)
+        if (read_until(session, prompt, prompt.size(), Clock::now() + 120s) != Awaited::seen)
             return fail(state, "no prompt after the line: " + session.err);
         console_length = Clock::now() - rule_seen;
     }
@@ -288,7 +296,23 @@ int main(int argc, char** argv) {
         // The PulseAudio daemon's is the plain name that the scripts ask for.
         const std::string who = path.name == "pulseaudio" ? "ditwell" : "ditwell_through_" + path.name;
         benchmark::RegisterBenchmark(("onsets/" + who + "/the_quick_brown_fox_jumps_1").c_str(),
-                                     BM_Ditwell, path, who)
+                                     BM_Ditwell, path, who, Build::native)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
+    }
+    // The Windows build under Wine, when the tree was configured with it:
+    // SDL's WASAPI driver, which Wine serves through its PulseAudio driver,
+    // into the same kind of PulseAudio daemon. These are Wine's figures.
+    std::optional<WinePrefix> wine_prefix;
+    if (builds_under_test().back() == Build::windows) {
+        wine_prefix.emplace();
+        SoundPath through_wine = sound_paths().front();
+        through_wine.sdl_driver = "wasapi";
+        if (!wine_prefix->trouble().empty()) std::fprintf(stderr, "onset_bench: %s\n", wine_prefix->trouble().c_str());
+        benchmark::RegisterBenchmark("onsets/ditwell_windows_under_wine/the_quick_brown_fox_jumps_1",
+                                     BM_Ditwell, through_wine, std::string("ditwell_windows_under_wine"),
+                                     Build::windows)
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kSecond);

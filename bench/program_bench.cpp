@@ -13,13 +13,17 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dialogue_texts.h"
 #include "ditwell_launch.h"
+#include "server_tools.h"
+#include "wine_prefix.h"
 
 namespace {
 
@@ -63,10 +67,12 @@ struct Options {
     std::chrono::milliseconds idle_at_prompt{0};
     // A run that takes longer than this is killed and reported as failed.
     std::chrono::seconds limit{60};
+    Build build = Build::native;
 };
 
 struct Run {
-    std::string error;  // empty when the run went as expected
+    std::string prompt;  // as the build writes it
+    std::string error;   // empty when the run went as expected
     Clock::time_point launched, prompt_seen, input_closed, reaped;
     bool prompt_found = false;
     std::string out_head;  // the first 64 KiB of standard output
@@ -91,7 +97,7 @@ void take_output(Child& child, Run& run) {
     run.out_lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
     if (run.out_head.size() < HEAD_BYTES)
         run.out_head.append(piece.substr(0, HEAD_BYTES - run.out_head.size()));
-    if (!run.prompt_found && run.out_head.find(PROMPT) != std::string::npos) {
+    if (!run.prompt_found && run.out_head.find(run.prompt) != std::string::npos) {
         run.prompt_found = true;
         run.prompt_seen = Clock::now();
     }
@@ -101,10 +107,11 @@ void take_output(Child& child, Run& run) {
 // Runs the program once, start to end, and reaps it with its resource usage.
 Run run_ditwell(const Feed& feed, const Options& options) {
     Run run;
+    run.prompt = through_pipes(options.build, PROMPT);
     run.launched = Clock::now();
     Child child;
     try {
-        child = spawn(ditwell_launch(DITWELL_WORKDIR, false));
+        child = spawn(ditwell_launch(DITWELL_WORKDIR, false, {}, options.build));
     } catch (const std::exception& e) {
         run.error = e.what();
         return run;
@@ -143,7 +150,7 @@ Run run_ditwell(const Feed& feed, const Options& options) {
     if (!run.error.empty()) return run;
     if (run.exit.exit_code != 1)
         run.error = "the program did not end with status 1 (status " + std::to_string(run.exit.status) + ")";
-    else if (run.err.find(END_OF_INPUT) == std::string::npos)
+    else if (run.err.find(through_pipes(options.build, END_OF_INPUT)) == std::string::npos)
         run.error = "no \"ditwell: end of input\" on standard error: " + run.err;
     else if (!run.prompt_found)
         run.error = "no prompt on standard output";
@@ -188,12 +195,30 @@ double mean(const std::vector<double>& values) {
     return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
 }
 
+// User plus system CPU so far of the Wine server of the tests' prefix (the
+// one whose environment names it), in seconds; 0 when there is none.
+double wineserver_cpu_seconds() {
+    namespace fs = std::filesystem;
+    const std::string wanted = std::string("WINEPREFIX=") + DITWELL_WINE_PREFIX;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (read_text(entry.path() / "comm").rfind("wineserver", 0) != 0) continue;
+        const std::string variables = read_text(entry.path() / "environ");
+        if (variables.find(wanted + '\0') == std::string::npos) continue;
+        return cpu_seconds_so_far(std::stoi(pid));
+    }
+    return 0;
+}
+
 // Start-up to the first prompt: what someone waits after pressing Enter on
 // the command. One untimed launch first, so the figures are for a warm page
 // cache, as on any launch but the first after boot.
-void BM_StartupToPrompt(benchmark::State& state) {
+void startup_to_prompt(benchmark::State& state, Build build) {
     Options hold;
     hold.hold_until_prompt = true;
+    hold.build = build;
     if (failed(state, run_ditwell(Feed::just(""), hold))) return;
     std::vector<double> ms;
     for (auto _ : state) {
@@ -206,6 +231,8 @@ void BM_StartupToPrompt(benchmark::State& state) {
     state.counters["max_ms"] = *std::max_element(ms.begin(), ms.end());
     state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
 }
+
+void BM_StartupToPrompt(benchmark::State& state) { startup_to_prompt(state, Build::native); }
 
 // Milliseconds from launch to exit of `command`, the mean of 20 runs after an
 // untimed one, with nothing to read and its output thrown away.
@@ -363,22 +390,29 @@ void BM_RefusedLine1MiB(benchmark::State& state) {
 // CPU spent while the prompt stands for 10 s with nobody typing. The cost of
 // starting and ending is taken from runs that end as soon as the prompt
 // shows, and subtracted.
-void BM_IdleCpuAtPrompt(benchmark::State& state) {
+void idle_cpu_at_prompt(benchmark::State& state, Build build) {
     constexpr std::chrono::seconds IDLE{10};
     Options hold;
     hold.hold_until_prompt = true;
-    std::vector<double> baseline_ms;
+    hold.build = build;
+    // Under Wine, the prefix's server works for the program too; its CPU is
+    // taken the same way.
+    std::vector<double> baseline_ms, server_baseline_ms;
     for (int i = 0; i < 5; ++i) {
+        const double server_before = wineserver_cpu_seconds();
         const Run run = run_ditwell(Feed::just(""), hold);
         if (failed(state, run)) return;
         baseline_ms.push_back(run.cpu_seconds() * 1e3);
+        server_baseline_ms.push_back((wineserver_cpu_seconds() - server_before) * 1e3);
     }
     Options idle = hold;
     idle.idle_at_prompt = IDLE;
-    std::vector<double> idle_ms, idle_s;
+    std::vector<double> idle_ms, idle_s, server_ms;
     for (auto _ : state) {
+        const double server_before = wineserver_cpu_seconds();
         const Run run = run_ditwell(Feed::just(""), idle);
         if (failed(state, run)) return;
+        server_ms.push_back((wineserver_cpu_seconds() - server_before) * 1e3 - mean(server_baseline_ms));
         state.SetIterationTime(run.seconds());
         idle_ms.push_back(run.cpu_seconds() * 1e3 - mean(baseline_ms));
         idle_s.push_back(Seconds(run.input_closed - run.prompt_seen).count());
@@ -387,7 +421,30 @@ void BM_IdleCpuAtPrompt(benchmark::State& state) {
     state.counters["startup_cpu_ms"] = mean(baseline_ms);
     state.counters["idle_cpu_ms_per_10s"] = cpu_ms * 10.0 / waited_s;
     state.counters["idle_core_pct"] = cpu_ms / 1e3 / waited_s * 100;
+    if (build == Build::windows) {
+        state.counters["wineserver_startup_cpu_ms"] = mean(server_baseline_ms);
+        state.counters["wineserver_idle_cpu_ms_per_10s"] = mean(server_ms) * 10.0 / waited_s;
+    }
 }
+
+void BM_IdleCpuAtPrompt(benchmark::State& state) { idle_cpu_at_prompt(state, Build::native); }
+
+// The Windows build under Wine, when the tree was configured with it, in a
+// Wine prefix of its own for the run: Wine's figures, not Windows'.
+std::optional<WinePrefix> wine_prefix;
+const bool windows_registered = [] {
+    if (builds_under_test().back() != Build::windows) return false;
+    wine_prefix.emplace();
+    benchmark::RegisterBenchmark("BM_StartupToPrompt/windows_under_wine", startup_to_prompt, Build::windows)
+        ->Iterations(20)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_IdleCpuAtPrompt/windows_under_wine", idle_cpu_at_prompt, Build::windows)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace
 

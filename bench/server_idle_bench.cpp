@@ -20,17 +20,12 @@
 // scripts/bench_buffers.sh runs both for each mixing buffer size.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,20 +54,6 @@ void fail(benchmark::State& state, const std::string& why) {
     state.SkipWithError(why.c_str());
 }
 
-// User plus system CPU of a process so far, in seconds.
-double cpu_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // Fields after the command name, which may hold blanks: state is the
-    // first, utime the twelfth, stime the thirteenth.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i)
-        if (i >= 12) ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // A private server, its recording and the program, playing steadily.
 struct Rig {
     std::unique_ptr<SoundServer> server;
@@ -98,10 +79,10 @@ void BM_IdleCpu(benchmark::State& state, const SoundPath& path) {
     if (!rig.ready) return fail(state, "ditwell's stream never played steadily");
     double used = 0, waited = 0;
     for (auto _ : state) {
-        const double before = cpu_seconds(rig.session.pid);
+        const double before = cpu_seconds_so_far(rig.session.pid);
         const auto from = Clock::now();
         std::this_thread::sleep_for(IDLE);
-        used = cpu_seconds(rig.session.pid) - before;
+        used = cpu_seconds_so_far(rig.session.pid) - before;
         waited = Seconds(Clock::now() - from).count();
         state.SetIterationTime(waited);
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Release tree build-bench and runs every benchmark built there:
-# the conversion alone, the whole program as a child process, and the sound
-# onset benchmark when it is built (it starts its own PulseAudio server).
+# Builds the Release tree build-bench, and ditwell.exe in build-windows-bench,
+# and runs every benchmark built there: the conversion alone, the whole
+# program as a child process, and the sound onset benchmark when it is built
+# (it starts its own PulseAudio server); the Windows build under Wine where
+# a benchmark measures it.
 # Arguments go to every benchmark, e.g. --benchmark_format=json, or
 # --benchmark_filter=Startup to run a part.
 set -euo pipefail
@@ -9,8 +11,14 @@ cd "$(dirname "$0")/.."
 scripts/install.sh bench
 
 # Release, because the figures are meant to be what a user's build does;
-# warnings are errors here as in every other tree.
-cmake -S . -B build-bench -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING
+# warnings are errors here as in every other tree. The Windows build is
+# measured under Wine beside the native one.
+windows_libs=$(scripts/windows_libs.sh | tail -n 1)
+cmake -S . -B build-windows-bench -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DDITWELL_WINDOWS_LIBS="$windows_libs" -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING
+cmake --build build-windows-bench -j2 --target ditwell
+cmake -S . -B build-bench -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING \
+  -DDITWELL_WINDOWS_EXE="$PWD/build-windows-bench/ditwell.exe"
 cmake --build build-bench -j2
 
 status=0

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -165,6 +168,21 @@ double Exit::cpu_seconds() const {
 }
 
 double Exit::peak_rss_mib() const { return static_cast<double>(usage.ru_maxrss) / 1024.0; }  // KiB
+
+double cpu_seconds_so_far(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    // Fields after the command name, which may hold blanks: state is the
+    // first, utime the twelfth, stime the thirteenth.
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 Child spawn(const Launch& launch) {
     // A child that ends while we still write to it must show up as a failed

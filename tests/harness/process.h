@@ -82,6 +82,10 @@ struct Exit {
     double peak_rss_mib() const;
 };
 
+// User plus system CPU of a running process so far, in seconds, as
+// /proc has it; 0 when it cannot be read.
+double cpu_seconds_so_far(pid_t pid);
+
 // Starts the child. Throws std::runtime_error if it cannot be started,
 // including when the program cannot be executed.
 Child spawn(const Launch& launch);
