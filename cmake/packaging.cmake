@@ -14,7 +14,6 @@ writes the code with a bullet for each dot and a hyphen for each dash,
 and plays it with a short and a long beep. It knows the letters a to z,
 the digits 0 to 9 and the blank, and refuses a line with any other
 character.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -48,8 +47,7 @@ else()
   install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/ditwell DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   # The manual page and the changelog, compressed as Debian wants them:
-  # gzip -9, without a name or time stamp, so that the package is the same
-  # from one build to the next.
+  # gzip -9, without the name and time stamp that lintian objects to.
   configure_file(packaging/ditwell.1.in ditwell.1 @ONLY)
   add_custom_command(OUTPUT ditwell.1.gz
     COMMAND gzip -9n -c ditwell.1 > ditwell.1.gz

@@ -52,9 +52,11 @@ work=$(mktemp -d /tmp/ditwell-package-XXXXXX)
 installed=()   # the packages this test installed, to purge
 prefix=""      # this test's Wine prefix
 cleanup() {
-  if [ ${#installed[@]} -gt 0 ]; then
-    "${sudo[@]}" apt-get -q -y -o DPkg::Lock::Timeout=300 purge "${installed[@]}" >>"$work/apt.log" 2>&1 ||
-      { echo "package_test: could not purge ${installed[*]}; see $work/apt.log" >&2; return; }
+  local keep_work=""
+  if [ ${#installed[@]} -gt 0 ] &&
+    ! "${sudo[@]}" apt-get -q -y -o DPkg::Lock::Timeout=300 purge "${installed[@]}" >>"$work/apt.log" 2>&1; then
+    echo "package_test: could not purge ${installed[*]}; apt-get's output is in $work/apt.log" >&2
+    keep_work=yes
   fi
   if [ -n "$prefix" ]; then
     # Wine's server for this prefix only. It keeps its socket in a folder
@@ -72,7 +74,7 @@ cleanup() {
     done
     rm -rf "$prefix"
   fi
-  rm -rf "$work"
+  [ -n "$keep_work" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
