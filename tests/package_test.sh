@@ -94,6 +94,7 @@ else
     { fail "lintian finds errors in $deb:"; sed 's/^/    /' "$work/lintian" >&2; }
   # Everything apt-get is about to install, so that exactly that is purged.
   mapfile -t installed < <(apt-get install -s "$deb" 2>/dev/null | awk '/^Inst /{print $2}')
+  [ ${#installed[@]} -gt 0 ] || installed=(ditwell)
   echo "package_test: installing $deb (${installed[*]})"
   export DEBIAN_FRONTEND=noninteractive
   if ! "${sudo[@]}" apt-get -q -y -o DPkg::Lock::Timeout=300 install "$deb" >>"$work/apt.log" 2>&1; then
