@@ -5,16 +5,28 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install.sh build >&2
 
+# A new build folder gets Ninja, which tells quickly that a build is up to
+# date; a folder made before keeps the generator it has.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The build's full output goes to a log; the screen shows its progress lines.
 mkdir -p build
 log=build/build.log
+: >"$log"
 failed() {
   echo "ditwell: $1 failed; the full log is $log. Its end:" >&2
   tail -n 25 "$log" | sed 's/^/  /' >&2
   exit 1
 }
-echo "Configuring the build (log: $log)..." >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log" 2>&1 || failed "configuring"
+# Configures a new build folder, or one whose CMake files changed since it
+# was last configured here; the build notices changed sources by itself.
+configured=build/configured-by-run.sh
+if [ ! -f build/CMakeCache.txt ] || [ ! -f "$configured" ] ||
+  [ -n "$(find . \( -path './build*' -o -path ./.git \) -prune -o \
+    \( -name CMakeLists.txt -o -name '*.cmake' \) -newer "$configured" -print -quit)" ]; then
+  echo "Configuring the build (log: $log)..." >&2
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >>"$log" 2>&1 || failed "configuring"
+  touch "$configured"
+fi
 echo "Building ditwell..." >&2
 if ! cmake --build build --target ditwell -j"$(nproc)" 2>&1 | tee -a "$log" |
   { grep --line-buffered -E '^\[ *[0-9]+(%|/[0-9]+)\]' >&2 || true; }; then

@@ -30,6 +30,8 @@ run_tests() {
 }
 
 jobs=$(nproc)
+# The same generator as ./run.sh, which shares the build folder.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The Windows build first: its libraries, built from Debian's sources once
 # and then found in a cache outside the clone, and ditwell.exe, which the
 # gcc tree's tests also run, under Wine.
@@ -47,3 +49,8 @@ cmake -S . -B build-san -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DDITWELL_WERROR=ON -DDITWELL_SANITIZE=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=OFF
 cmake --build build-san -j"$jobs"
 run_tests build-san
+
+# What a user installs: the Debian package and the Windows zip, made into
+# dist/, then installed, run and removed as a user would.
+scripts/package.sh
+tests/package_test.sh

@@ -1,33 +1,39 @@
 #!/usr/bin/env bash
 # Installs the Debian packages ditwell needs, only those that are missing.
 #   scripts/install.sh build   to build and run the program
+#   scripts/install.sh package to make the Debian package and the Windows zip
 #   scripts/install.sh test    also to test it
 #   scripts/install.sh bench   also to benchmark it against a peer and plot
 #   scripts/install.sh clips   to regenerate the beeps in assets/fx
 set -euo pipefail
 
-build=(g++ make cmake pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
+build=(g++ make cmake ninja-build pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
+# dpkg-dev gives CPack dpkg-shlibdeps and the build Debian's flags; CPack
+# tells executables by `file`; mingw-w64 cross-builds the Windows program,
+# whose libraries scripts/windows_libs.sh unpacks from Debian's source
+# packages with dpkg-dev, in the versions of the -dev packages here.
+package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev)
 # clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
 # and PipeWire give the sound tests real audio servers with a null sink;
+# Wine runs the Windows build, and libvterm shows its console as a screen;
 # ALSA's PulseAudio plugin takes SDL's ALSA driver to the tests' server;
-# mingw-w64 and Wine build and run the Windows build, whose libraries
-# scripts/windows_libs.sh unpacks from Debian's source packages with
-# dpkg-dev, in the versions of the -dev packages here; test.sh looks the
-# servers up with ps.
-test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
+# test.sh looks the servers up with ps; lintian, man-db and unzip check the
+# packages.
+test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
-      libasound2-plugins g++-mingw-w64-x86-64-posix wine64 dpkg-dev libmpg123-dev libvterm-dev
-      procps)
-# cw is a Morse tone synthesizer to measure against; gnuplot draws the plot.
-bench=("${test[@]}" cw gnuplot-nox)
+      libasound2-plugins wine64 libvterm-dev procps)
+# cw is a Morse tone synthesizer to measure against; gnuplot draws the plot;
+# hyperfine times whole commands, ./run.sh among them.
+bench=("${test[@]}" cw gnuplot-nox hyperfine)
 clips=(sox lame)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
+  package) wanted=("${package[@]}") ;;
   test) wanted=("${test[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
   clips) wanted=("${clips[@]}") ;;
-  *) echo "usage: $0 [build|test|bench|clips]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|package|test|bench|clips]" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
@@ -35,10 +41,15 @@ if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
   exit 1
 fi
 
+# One dpkg-query for all of them, which names each installed one; it fails
+# on a name it has never seen, and that one is missing too.
+declare -A installed=()
+while read -r status package; do
+  if [ "$status" = installed ]; then installed[$package]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for package in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-  [ "$status" = installed ] || missing+=("$package")
+  [ -n "${installed[$package]:-}" ] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

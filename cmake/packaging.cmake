@@ -1,0 +1,75 @@
+# What `cmake --install` puts where, and how CPack packs it: a Debian
+# package on Linux, a zip of one folder on Windows. scripts/package.sh makes
+# both.
+include(GNUInstallDirs)
+
+# The version's one source is project() in CMakeLists.txt.
+set(CPACK_PACKAGE_NAME ditwell)
+set(CPACK_PACKAGE_VENDOR "the ditwell authors")
+set(CPACK_PACKAGE_CONTACT "the ditwell authors <ditwell@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn typed lines into Morse code, show them and beep them")
+set(CPACK_PACKAGE_DESCRIPTION "\
+ditwell asks for a line of text, turns it into International Morse Code,
+writes the code with a bullet for each dot and a hyphen for each dash,
+and plays it with a short and a long beep. It knows the letters a to z,
+the digits 0 to 9 and the blank, and refuses a line with any other
+character.")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # One folder, ditwell-<version>/: the program beside assets\fx, since
+  # Windows starts a double-clicked program in the program's folder. The
+  # texts are for Notepad, in CR LF.
+  install(TARGETS ditwell RUNTIME DESTINATION .)
+  install(FILES assets/fx/short_beep.mp3 assets/fx/long_beep.mp3 DESTINATION assets/fx)
+  configure_file(packaging/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+    DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  # The folder's name, which CPack also gives the zip; scripts/package.sh
+  # adds the system to the zip's name.
+  set(CPACK_PACKAGE_FILE_NAME ditwell-${PROJECT_VERSION})
+else()
+  # The program in a folder of its own under lib, the beeps under share, and
+  # a launcher on the PATH that starts the program where the beeps lie.
+  # scripts/package.sh sets CMAKE_INSTALL_LIBEXECDIR to lib, as Debian has it.
+  set(DITWELL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/ditwell)
+  set(DITWELL_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/ditwell)
+  set(DITWELL_PROGRAM ${CMAKE_INSTALL_PREFIX}/${DITWELL_PROGRAM_DIR}/ditwell)
+  set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+  install(TARGETS ditwell RUNTIME DESTINATION ${DITWELL_PROGRAM_DIR})
+  install(FILES assets/fx/short_beep.mp3 assets/fx/long_beep.mp3
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/ditwell/assets/fx)
+  configure_file(packaging/ditwell.in launcher/ditwell @ONLY)
+  install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/ditwell DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # The manual page and the changelog, compressed as Debian wants them:
+  # gzip -9, without the name and time stamp that lintian objects to.
+  configure_file(packaging/ditwell.1.in ditwell.1 @ONLY)
+  add_custom_command(OUTPUT ditwell.1.gz
+    COMMAND gzip -9n -c ditwell.1 > ditwell.1.gz
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/ditwell.1)
+  add_custom_command(OUTPUT changelog.gz
+    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > changelog.gz
+    DEPENDS packaging/changelog)
+  add_custom_target(documents ALL DEPENDS
+    ${CMAKE_CURRENT_BINARY_DIR}/ditwell.1.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ditwell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_GENERATOR DEB)
+  # The package holds the paths the launcher and the manual page name.
+  set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The dependencies are what dpkg-shlibdeps finds the program linked to.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+
+include(CPack)

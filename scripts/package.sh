@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds what a user installs, into dist/:
+#   ditwell_<version>_amd64.deb                 the Debian package
+#   ditwell-<version>-windows-x86_64.zip        the Windows program in one folder
+# Each build keeps its full output in a log in its build folder; the screen
+# shows a line per step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install.sh package
+
+jobs=$(nproc)
+failed() {  # WHAT LOG
+  echo "package.sh: $1 failed; the full log is $2. Its end:" >&2
+  tail -n 25 "$2" | sed 's/^/  /' >&2
+  exit 1
+}
+
+# build_and_pack FOLDER WHAT CMAKE_ARGUMENTS...: configures, builds and
+# packs one tree; the package is left in FOLDER/packages.
+build_and_pack() {
+  local tree=$1 what=$2
+  shift 2
+  mkdir -p "$tree"
+  local log=$tree/package.log
+  echo "Building $what in $tree (log: $log)..."
+  {
+    cmake -S . -B "$tree" "$@" &&
+      cmake --build "$tree" -j"$jobs" &&
+      rm -rf "$tree/packages" &&
+      cpack --config "$tree/CPackConfig.cmake" -B "$tree/packages"
+  } >"$log" 2>&1 || failed "building $what" "$log"
+}
+
+# The Debian package: built with Debian's own flags, every hardening one
+# included, installed under /usr with the program in /usr/lib/ditwell.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+build_and_pack build-deb "the Debian package" \
+  -DCMAKE_BUILD_TYPE=None \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBEXECDIR=lib \
+  -DDITWELL_WERROR=ON -DDITWELL_TESTS=OFF -DDITWELL_BENCH=OFF
+
+# The Windows zip: the static program cross-built with mingw-w64 against
+# libraries that scripts/windows_libs.sh builds once and names last.
+windows_libs=$(scripts/windows_libs.sh | tail -n 1)
+build_and_pack build-windows "the Windows zip" \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DDITWELL_WINDOWS_LIBS="$windows_libs" \
+  -DDITWELL_WERROR=ON
+
+mkdir -p dist
+rm -f dist/ditwell_*.deb dist/ditwell-*.zip
+cp build-deb/packages/ditwell_*.deb dist/
+for zip in build-windows/packages/ditwell-*.zip; do
+  cp "$zip" "dist/$(basename "$zip" .zip)-windows-x86_64.zip"
+done
+for file in dist/*; do
+  echo "$(realpath "$file")  $(numfmt --to=iec-i --suffix=B "$(stat -c %s "$file")")"
+done

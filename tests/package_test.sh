@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# What a user gets from dist/ (scripts/package.sh makes it):
+#   the Debian package, checked by lintian, installed with apt-get, run
+#   from another folder, its manual page looked up, then purged, leaving
+#   none of its files;
+#   the Windows zip, unpacked and its ditwell.exe run there under Wine.
+# Both are run through pipes with SDL's dummy audio driver and their bytes,
+# standard error and status compared exactly. The machine is left as it was,
+# also when a check fails; an installed ditwell package is left alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+version=$(sed -n 's/^project(ditwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+deb=$PWD/dist/ditwell_${version}_amd64.deb
+zip=$PWD/dist/ditwell-${version}-windows-x86_64.zip
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect_file NAME FILE EXPECTED: compares a file's bytes with printf's
+# rendering of EXPECTED.
+expect_file() {
+  local expected actual
+  expected=$(printf "$3"; echo x)
+  expected=${expected%x}
+  actual=$(cat "$2"; echo x)
+  actual=${actual%x}
+  if [ "$actual" != "$expected" ]; then
+    fail "$1: expected"
+    printf '%s' "$expected" | od -c | sed 's/^/    /' >&2
+    echo "  got" >&2
+    printf '%s' "$actual" | od -c | sed 's/^/    /' >&2
+  fi
+}
+
+expect_status() {  # NAME STATUS EXPECTED
+  [ "$2" -eq "$3" ] || fail "$1: exit status $2, expected $3"
+}
+
+# The dialogue's texts (tests/harness/dialogue_texts.h), for printf.
+PROMPT='Enter text [a-z0-9]:\n> '
+SOS='Morse code: \xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2 --- \xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\n'
+RULE='--------------------------------------------------------\n'
+REFUSAL='Text contains chars that are not defined in the morse book.\n'
+DIALOGUE="${PROMPT}${SOS}${RULE}${PROMPT}${REFUSAL}${PROMPT}"
+END_OF_INPUT='ditwell: end of input\n'
+
+work=$(mktemp -d /tmp/ditwell-package-XXXXXX)
+installed=()   # the packages this test installed, to purge
+prefix=""      # this test's Wine prefix
+cleanup() {
+  local keep_work=""
+  if [ ${#installed[@]} -gt 0 ] &&
+    ! "${sudo[@]}" apt-get -q -y -o DPkg::Lock::Timeout=300 purge "${installed[@]}" >>"$work/apt.log" 2>&1; then
+    echo "package_test: could not purge ${installed[*]}; apt-get's output is in $work/apt.log" >&2
+    keep_work=yes
+  fi
+  if [ -n "$prefix" ]; then
+    # Wine's server for this prefix only. It keeps its socket in a folder
+    # named after the prefix's device and inode, inside /tmp/wine-XXXXXX
+    # (or /tmp/.wine-UID in older Wine).
+    local server dir
+    server=$(printf 'server-%x-%x' "0x$(stat -c %D "$prefix")" "$(stat -c %i "$prefix")")
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver --kill 2>/dev/null || true
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver --wait 2>/dev/null || true
+    for dir in /tmp/wine-*/"$server" /tmp/.wine-"$(id -u)"/"$server"; do
+      if [ -d "$dir" ]; then
+        rm -rf "$dir"
+        rmdir "$(dirname "$dir")" 2>/dev/null || true
+      fi
+    done
+    rm -rf "$prefix"
+  fi
+  [ -n "$keep_work" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+# --- The Debian package ---------------------------------------------------
+if [ ! -f "$deb" ]; then
+  fail "$deb is missing; scripts/package.sh makes it"
+elif state=$(dpkg-query -W -f='${db:Status-Status}' ditwell 2>/dev/null) && [ "$state" != not-installed ]; then
+  echo "package_test: a ditwell package is already on this machine; the Debian package test is skipped, to leave it alone"
+else
+  # Debian's package checker finds no error in it.
+  lintian --fail-on error "$deb" >"$work/lintian" 2>&1 ||
+    { fail "lintian finds errors in $deb:"; sed 's/^/    /' "$work/lintian" >&2; }
+  # Everything apt-get is about to install, so that exactly that is purged.
+  mapfile -t installed < <(apt-get install -s "$deb" 2>/dev/null | awk '/^Inst /{print $2}')
+  [ ${#installed[@]} -gt 0 ] || installed=(ditwell)
+  echo "package_test: installing $deb (${installed[*]})"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! "${sudo[@]}" apt-get -q -y -o DPkg::Lock::Timeout=300 install "$deb" >>"$work/apt.log" 2>&1; then
+    fail "apt-get install $deb; its output:"
+    sed 's/^/    /' "$work/apt.log" >&2
+  else
+    # From a folder of the user's, with nothing of the environment but the
+    # path, a terminal type without a clear command, and silent audio.
+    mkdir "$work/anywhere"
+    status=0
+    (cd "$work/anywhere" && printf 'SOS\nhello!\n' |
+      env -i PATH=/usr/bin:/bin TERM=dumb SDL_AUDIODRIVER=dummy timeout 60 ditwell \
+        >"$work/out" 2>"$work/err") || status=$?
+    expect_file "ditwell from the package, standard output" "$work/out" "$DIALOGUE"
+    expect_file "ditwell from the package, standard error" "$work/err" "$END_OF_INPUT"
+    expect_status "ditwell from the package" "$status" 1
+
+    manual=$(man -w ditwell 2>&1 || true)
+    [ "$manual" = /usr/share/man/man1/ditwell.1.gz ] ||
+      fail "man -w ditwell: \"$manual\", expected /usr/share/man/man1/ditwell.1.gz"
+
+    # Purged, it leaves nothing of its own: what remains of its list is
+    # a folder that another package also holds.
+    dpkg -L ditwell >"$work/files"
+    "${sudo[@]}" apt-get -q -y -o DPkg::Lock::Timeout=300 purge "${installed[@]}" >>"$work/apt.log" 2>&1 ||
+      fail "apt-get purge ${installed[*]}"
+    installed=()
+    while read -r path; do
+      if [ -e "$path" ] && ! { [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; }; then
+        fail "purged, the package left $path"
+      fi
+    done <"$work/files"
+  fi
+fi
+
+# --- The Windows zip ------------------------------------------------------
+wine=/usr/lib/wine/wine64
+if [ ! -f "$zip" ]; then
+  fail "$zip is missing; scripts/package.sh makes it"
+elif [ ! -x "$wine" ]; then
+  fail "Wine is missing ($wine); scripts/install.sh test installs it"
+else
+  unzip -q "$zip" -d "$work/unzipped"
+  folder=$work/unzipped/ditwell-$version
+  # A private prefix, without Mono, Gecko or a display: Wine's graphics
+  # driver is null, as on a machine without a desktop.
+  prefix=$(mktemp -d /tmp/ditwell-package-wine-XXXXXX)
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot in $prefix"
+  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ||
+    fail "setting Wine's graphics driver to null"
+
+  # Started in its folder, as a double click does. On Windows a pipe
+  # carries CR LF.
+  status=0
+  (cd "$folder" && printf 'SOS\r\nhello!\r\n' |
+    SDL_AUDIODRIVER=dummy timeout 120 "$wine" ditwell.exe >"$work/wine-out" 2>"$work/wine-err") ||
+    status=$?
+  crlf() { printf '%s' "$1" | sed 's/\\n/\\r\\n/g'; }
+  expect_file "ditwell.exe from the zip, standard output" "$work/wine-out" "$(crlf "$DIALOGUE")"
+  expect_file "ditwell.exe from the zip, standard error" "$work/wine-err" "$(crlf "$END_OF_INPUT")"
+  expect_status "ditwell.exe from the zip" "$status" 1
+fi
+
+if [ $failures -gt 0 ]; then
+  echo "package_test: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "package_test: all checks passed"
