@@ -26,6 +26,11 @@ if(WIN32)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
     DESTINATION .)
+  # ditwell.exe carries SDL2, SDL2_mixer, ICU and libmpg123 linked in; their
+  # licences, which scripts/windows_libs.sh keeps beside the libraries, go
+  # with it (libmpg123's LGPL asks that a user can relink it: the sources
+  # and that script rebuild ditwell.exe with another).
+  install(DIRECTORY ${DITWELL_WINDOWS_LIBS}/share/licenses/ DESTINATION licenses)
   set(CPACK_GENERATOR ZIP)
   # The folder's name, which CPack also gives the zip; scripts/package.sh
   # adds the system to the zip's name.

@@ -139,6 +139,10 @@ elif [ ! -x "$wine" ]; then
 else
   unzip -q "$zip" -d "$work/unzipped"
   folder=$work/unzipped/ditwell-$version
+  # The libraries linked into ditwell.exe come with their licences.
+  for licence in SDL2/LICENSE.txt SDL2_mixer/LICENSE.txt icu/LICENSE mpg123/COPYING; do
+    [ -s "$folder/licenses/$licence" ] || fail "the zip lacks licenses/$licence"
+  done
   # A private prefix, without Mono, Gecko or a display: Wine's graphics
   # driver is null, as on a machine without a desktop.
   prefix=$(mktemp -d /tmp/ditwell-package-wine-XXXXXX)
