@@ -33,10 +33,12 @@ std::string build_name(Build build) { return build == Build::native ? "native" :
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra) {
     // Once started, the program's own stderr is the null device, and its
     // failures end with status 1: a sanitizer's finding in the sanitizer
-    // build must stand out by a status of its own.
+    // build must stand out by a status of its own. Leaks of the audio
+    // libraries' own are not the program's.
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=dumb",
                                     "SDL_AUDIODRIVER=dummy", "LC_ALL=C",
-                                    "ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86"};
+                                    "ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86",
+                                    std::string("LSAN_OPTIONS=suppressions=") + LEAK_SUPPRESSIONS};
     for (const std::string& setting : extra) {
         const std::string name = setting.substr(0, setting.find('=') + 1);
         std::erase_if(env, [&](const std::string& s) { return s.starts_with(name); });

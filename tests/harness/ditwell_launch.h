@@ -24,8 +24,9 @@ const std::vector<Build>& builds_under_test();
 std::string build_name(Build build);
 
 // PATH, TERM=dumb (so the clear command writes nothing),
-// SDL_AUDIODRIVER=dummy, LC_ALL=C and a status of 86 for a sanitizer's
-// finding; `extra` adds to or overrides them.
+// SDL_AUDIODRIVER=dummy, LC_ALL=C, a status of 86 for a sanitizer's
+// finding and leaks.supp for LeakSanitizer; `extra` adds to or overrides
+// them.
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra = {});
 
 // The program in `workdir`, on pipes or on a terminal. The Windows build
