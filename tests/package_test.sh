@@ -14,31 +14,8 @@ version=$(sed -n 's/^project(ditwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 deb=$PWD/dist/ditwell_${version}_amd64.deb
 zip=$PWD/dist/ditwell-${version}-windows-x86_64.zip
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# expect_file NAME FILE EXPECTED: compares a file's bytes with printf's
-# rendering of EXPECTED.
-expect_file() {
-  local expected actual
-  expected=$(printf "$3"; echo x)
-  expected=${expected%x}
-  actual=$(cat "$2"; echo x)
-  actual=${actual%x}
-  if [ "$actual" != "$expected" ]; then
-    fail "$1: expected"
-    printf '%s' "$expected" | od -c | sed 's/^/    /' >&2
-    echo "  got" >&2
-    printf '%s' "$actual" | od -c | sed 's/^/    /' >&2
-  fi
-}
-
-expect_status() {  # NAME STATUS EXPECTED
-  [ "$2" -eq "$3" ] || fail "$1: exit status $2, expected $3"
-}
+# shellcheck source=shell_checks.sh
+source tests/shell_checks.sh
 
 # The dialogue's texts (tests/harness/dialogue_texts.h), for printf.
 PROMPT='Enter text [a-z0-9]:\n> '

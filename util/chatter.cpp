@@ -45,6 +45,14 @@ std::string gist_of(std::string_view text) {
     return before + ": " + after;
 }
 
+// Standard error is the real one again, and diagnostics go to it.
+void put_back_standard_error() {
+    const int kept = diagnostics_fd;
+    dup2(kept, STANDARD_ERROR);
+    diagnostics_fd = STANDARD_ERROR;
+    close(kept);
+}
+
 }  // namespace
 
 void catch_chatter() {
@@ -64,9 +72,7 @@ void catch_chatter() {
         caught = std::tmpfile();
     }
     if (caught == nullptr) {
-        dup2(kept, STANDARD_ERROR);
-        diagnostics_fd = STANDARD_ERROR;
-        close(kept);
+        put_back_standard_error();
         return;
     }
     if (fileno(caught) != STANDARD_ERROR) dup2(fileno(caught), STANDARD_ERROR);
@@ -79,10 +85,7 @@ std::string stop_catching_chatter() {
     std::rewind(caught);
     const size_t got = std::fread(text, 1, sizeof text, caught);
     std::fclose(std::exchange(caught, nullptr));
-    const int kept = diagnostics_fd;
-    dup2(kept, STANDARD_ERROR);
-    diagnostics_fd = STANDARD_ERROR;
-    close(kept);
+    put_back_standard_error();
     return gist_of(std::string_view(text, got));
 }
 
@@ -94,10 +97,7 @@ void silence_chatter() {
     std::FILE* null = std::fopen(NULL_DEVICE, "wb");
     if (null == nullptr) {
         // Better the libraries' words than a file opened later on number 2.
-        const int kept = diagnostics_fd;
-        dup2(kept, STANDARD_ERROR);
-        diagnostics_fd = STANDARD_ERROR;
-        close(kept);
+        put_back_standard_error();
         return;
     }
     // Held open for the rest of the run where it took number 2 itself.

@@ -28,32 +28,8 @@ if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
   exit 1
 fi
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# expect_file NAME FILE EXPECTED: compares a file's bytes with printf's
-# rendering of EXPECTED.
-expect_file() {
-  local expected
-  expected=$(printf "$3"; echo x)
-  expected=${expected%x}
-  local actual
-  actual=$(cat "$2"; echo x)
-  actual=${actual%x}
-  if [ "$actual" != "$expected" ]; then
-    fail "$1: expected"
-    printf '%s' "$expected" | od -c | sed 's/^/    /' >&2
-    echo "  got" >&2
-    printf '%s' "$actual" | od -c | sed 's/^/    /' >&2
-  fi
-}
-
-expect_status() {
-  [ "$2" -eq "$3" ] || fail "$1: exit status $2, expected $3"
-}
+# shellcheck source=../shell_checks.sh
+source "$(dirname "$0")/../shell_checks.sh"
 
 if [ ! -f "$driver" ]; then
   echo "FAIL: $driver is missing; it needs g++-mingw-w64-x86-64-posix" >&2
