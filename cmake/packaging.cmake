@@ -11,9 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn typed lines into Morse code, show th
 set(CPACK_PACKAGE_DESCRIPTION "\
 ditwell asks for a line of text, turns it into International Morse Code,
 writes the code with a bullet for each dot and a hyphen for each dash,
-and plays it with a short and a long beep. It knows the letters a to z,
-the digits 0 to 9 and the blank, and refuses a line with any other
-character.")
+and plays it with a short and a long beep.
+It knows ${DITWELL_BOOK_IN_WORDS},
+and refuses a line with any other character.")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)

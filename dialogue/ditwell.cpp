@@ -6,16 +6,12 @@
 
 #include "dialogue/console.h"
 #include "dialogue/interrupt.h"
+#include "dialogue/texts.h"
 #include "morse/text_to_morse.h"
 #include "sound/beeps.h"
 #include "util/fail.h"
 
 namespace {
-
-constexpr std::string_view PROMPT = "Enter text [a-z0-9]:\n> ";
-constexpr std::string_view HEADING = "Morse code: ";
-constexpr std::string_view RULE = "--------------------------------------------------------\n";
-constexpr std::string_view REFUSAL = "Text contains chars that are not defined in the morse book.\n";
 
 // Reads the next line a piece at a time and returns its Morse text. Once a
 // piece holds a character outside the book, the line's fate is known: the
@@ -48,17 +44,17 @@ void ditwell() {
     load_beeps();
     finish_clearing_console();
     for (;;) {
-        write_out(PROMPT);
+        write_out(texts::PROMPT);
         const std::string converted_text = read_morse_line();
         if (converted_text.find(UNKNOWN_MARKER) == std::string::npos) {
-            write_out(HEADING);
+            write_out(texts::HEADING);
             write_out(converted_text);
             write_out("\n");
-            write_out(RULE);
+            write_out(texts::RULE);
             flush_out();  // the line must be on screen while it sounds
             play_morse(converted_text);
         } else {
-            write_out(REFUSAL);
+            write_out(texts::REFUSAL);
         }
     }
 }

@@ -14,7 +14,8 @@ inline constexpr std::string_view SPACE_SIGN = "\u2571";
 
 // International Morse Code (ITU-R M.1677-1), letters and figures, plus the
 // blank as a word gap. Upper case is reached only by lower-casing the line.
-inline constexpr std::array<std::pair<char32_t, std::string_view>, 37> morse_book{{
+// Keys must be ASCII (the conversion says so at compile time otherwise).
+inline constexpr auto morse_book = std::to_array<std::pair<char32_t, std::string_view>>({
     {U'a', "•-"},    {U'b', "-•••"},  {U'c', "-•-•"},  {U'd', "-••"},
     {U'e', "•"},     {U'f', "••-•"},  {U'g', "--•"},   {U'h', "••••"},
     {U'i', "••"},    {U'j', "•---"},  {U'k', "-•-"},   {U'l', "•-••"},
@@ -26,4 +27,7 @@ inline constexpr std::array<std::pair<char32_t, std::string_view>, 37> morse_boo
     {U'4', "••••-"}, {U'5', "•••••"}, {U'6', "-••••"}, {U'7', "--•••"},
     {U'8', "---••"}, {U'9', "----•"},
     {U' ', SPACE_SIGN},
-}};
+});
+
+// What the book holds, in words, for the documents (CMake reads this line).
+inline constexpr std::string_view BOOK_IN_WORDS = "the letters a to z, the digits 0 to 9 and the blank";

@@ -16,9 +16,19 @@ namespace {
 
 // Every key in the book is ASCII, so a table indexed by code point finds a
 // code in one step; an empty entry means "not in the book".
+constexpr bool keys_are_ascii() {
+    for (const auto& entry : morse_book)
+        if (entry.first >= 128) return false;
+    return true;
+}
+static_assert(keys_are_ascii(),
+              "morse_book: every key must be an ASCII character; the conversion looks codes up "
+              "in a table of 128 entries (widen ascii_codes in text_to_morse.cpp to take others)");
+
 constexpr std::array<std::string_view, 128> ascii_codes = [] {
     std::array<std::string_view, 128> codes{};
-    for (const auto& [key, code] : morse_book) codes[key] = code;
+    for (const auto& [key, code] : morse_book)
+        if (key < codes.size()) codes[key] = code;
     return codes;
 }();
 

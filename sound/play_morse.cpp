@@ -12,16 +12,12 @@
 #include "sound/beeps.h"
 #include "sound/mixed_frames.h"
 #include "sound/padded_clips.h"
+#include "sound/waits.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using Seconds = std::chrono::duration<double>;
-
-// The dot clip lasts one unit (0.1 s) and the dash three, so a dot and its
-// gap fill the 0.2 s that follows it.
-constexpr milliseconds DOT_WAIT{200};
-constexpr milliseconds OTHER_WAIT{400};
 
 // Short enough to catch every pass of the smallest mixing buffer.
 constexpr Seconds SHORTEST_SLEEP = milliseconds(1);

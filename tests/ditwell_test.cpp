@@ -143,7 +143,7 @@ TEST_P(Terminal, ShowsTheDialogueExactly) {
     const bool windows = build == Build::windows;
     Session session = start_ditwell(make_workdir(), true, {}, build);
     // A prompt is there once its first line is drawn.
-    const std::string prompt = windows ? "Enter text [a-z0-9]:" : on_terminal(PROMPT);
+    const std::string prompt = windows ? PROMPT_LINE : on_terminal(PROMPT);
     const std::string enter = windows ? "\r" : "\n";
     wait_for(session, prompt);
     for (const std::string line : {"Hi", "Hi!"}) {

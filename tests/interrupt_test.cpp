@@ -27,7 +27,7 @@ protected:
 
     Session start() {
         Session session = start_ditwell(make_workdir(), true, {}, GetParam());
-        wait_for(session, windows() ? "Enter text [a-z0-9]:" : on_terminal(PROMPT));
+        wait_for(session, windows() ? PROMPT_LINE : on_terminal(PROMPT));
         if (windows()) wait_for_console_to_read_keys(session);
         return session;
     }

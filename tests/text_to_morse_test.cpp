@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "dialogue/texts.h"
 #include "morse/morse_book.h"
 
 namespace {
@@ -91,6 +95,41 @@ TEST(CodeBook, HoldsNothingButLettersDigitsAndTheBlank) {
         const std::string morse = text_to_morse(std::string(1, static_cast<char>(c)));
         EXPECT_EQ(morse.find(UNKNOWN_MARKER) == std::string::npos, in_book) << c;
     }
+}
+
+// The prompt's brackets ("[a-z0-9]") and the documents' words ("the
+// letters a to z, the digits 0 to 9 and the blank") name the book's keys:
+// a character added to the book without them fails here.
+std::set<char32_t> in_brackets(std::string_view prompt) {
+    const std::string_view ranges = prompt.substr(prompt.find('[') + 1, prompt.find(']') - prompt.find('[') - 1);
+    std::set<char32_t> keys = {U' '};  // the blank, which the prompt leaves unsaid
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (i + 2 < ranges.size() && ranges[i + 1] == '-') {
+            for (char c = ranges[i]; c <= ranges[i + 2]; ++c) keys.insert(static_cast<char32_t>(c));
+            i += 2;
+        } else {
+            keys.insert(static_cast<char32_t>(ranges[i]));
+        }
+    }
+    return keys;
+}
+
+std::set<char32_t> in_words(std::string_view words) {
+    std::set<char32_t> keys;
+    const std::regex range("(letters|digits) (.) to (.)");
+    const std::string text(words);
+    for (std::sregex_iterator m(text.begin(), text.end(), range), end; m != end; ++m)
+        for (char c = (*m)[2].str()[0]; c <= (*m)[3].str()[0]; ++c) keys.insert(static_cast<char32_t>(c));
+    if (words.ends_with("and the blank")) keys.insert(U' ');
+    return keys;
+}
+
+TEST(CodeBook, PromptAndWordsNameItsKeys) {
+    std::set<char32_t> keys;
+    for (const auto& entry : morse_book) keys.insert(entry.first);
+    EXPECT_EQ(keys.size(), morse_book.size()) << "a key is in the book twice";
+    EXPECT_EQ(in_brackets(texts::PROMPT), keys) << texts::PROMPT;
+    EXPECT_EQ(in_words(BOOK_IN_WORDS), keys) << BOOK_IN_WORDS;
 }
 
 // Long lines are converted in pieces; a character cut by a piece border

@@ -4,11 +4,15 @@
 #include <string>
 #include <string_view>
 
-// Through a pipe, on standard output.
-inline const std::string PROMPT = "Enter text [a-z0-9]:\n> ";
-inline const std::string HEADING = "Morse code: ";
-inline const std::string RULE = std::string(56, '-') + "\n";
-inline const std::string REFUSAL = "Text contains chars that are not defined in the morse book.\n";
+#include "dialogue/texts.h"
+
+// Through a pipe, on standard output: the program's own texts.
+inline const std::string PROMPT{texts::PROMPT};
+inline const std::string HEADING{texts::HEADING};
+inline const std::string RULE{texts::RULE};
+inline const std::string REFUSAL{texts::REFUSAL};
+// The prompt's first line alone, as a console shows it before the cursor's line.
+inline const std::string PROMPT_LINE = PROMPT.substr(0, PROMPT.find('\n'));
 
 // On standard error, before it ends with a failure status.
 inline const std::string END_OF_INPUT = "ditwell: end of input\n";

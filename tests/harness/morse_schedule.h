@@ -1,6 +1,6 @@
-// Where the beeps of a Morse text belong, worked out from the rule alone:
-// 0.2 s after a dot, 0.4 s after any other sign, counted from the line's
-// first sign.
+// Where the beeps of a Morse text belong, worked out from the program's
+// waits (sound/waits.h) alone, counted from the line's first sign. The
+// tests that check the waits themselves hold their values as numbers.
 #pragma once
 
 #include <cstdint>
