@@ -35,7 +35,7 @@ constexpr int32_t PIECE_BYTES = 1 << 16;
 // The terminal echoes what is typed, and after a line ended by Ctrl+D
 // rather than Enter the cursor still stands after that echo.
 bool typing_at_terminal() {
-    static const bool at_terminal = isatty(0) && isatty(1);
+    static const bool at_terminal = is_terminal(0) && is_terminal(1);
     return at_terminal;
 }
 

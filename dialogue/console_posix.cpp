@@ -11,6 +11,7 @@
 
 #include "dialogue/console.h"
 #include "dialogue/console_input.h"
+#include "util/descriptors.h"
 #include "util/fail.h"
 
 extern char** environ;
@@ -35,7 +36,7 @@ void wait_for_clearing() {
 void take_closed_standard_streams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int placeholder = open("/dev/null", O_RDONLY);
+        const int placeholder = open(NULL_DEVICE, O_RDONLY);
         // The lowest free number is taken, and the lower ones are open.
         if (placeholder >= 0 && placeholder != fd) {
             dup2(placeholder, fd);

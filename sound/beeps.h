@@ -9,8 +9,11 @@
 void load_beeps();
 
 // Plays Morse text sign by sign: a short beep for a dot, a long beep for a
-// dash. After a dot comes a wait of 0.2 s; after every other character (a
-// dash, the blank between codes, the word gap) one of 0.4 s. Each beep
-// begins on the audio frame its wait puts it on. Returns when the last wait
-// is over and the audio has been mixed that far, to within one mixing pass.
+// dash. After a dot comes DOT_WAIT; after every other character (a dash,
+// the blank between codes, the word gap) OTHER_WAIT (sound/waits.h). Each
+// beep begins on the audio frame its waits put it on. Returns when the last
+// wait is over and the audio has been mixed that far, to within one mixing
+// pass; but a stream that stands still for STALL_LIMIT (2 s) in one wait
+// counts as stopped, and from then on lines are paced by the clock, with no
+// beep started, until it moves again (sound/play_morse.cpp).
 void play_morse(std::string_view converted_text);

@@ -12,14 +12,10 @@
 #include <system_error>
 
 #include "sound/beeps.h"
-#include "sound/clips.h"
 #include "sound/mixed_frames.h"
 #include "sound/padded_clips.h"
 #include "util/chatter.h"
 #include "util/fail.h"
-
-Mix_Chunk* short_beep = nullptr;
-Mix_Chunk* long_beep = nullptr;
 
 namespace {
 
@@ -120,9 +116,9 @@ void load_beeps() {
         fail_loading(std::string("cannot open the audio output (") +
                      SDL_GetCurrentAudioDriver() + "): " + Mix_GetError());
     count_mixed_frames();
-    short_beep = load_clip(SHORT_BEEP_PATH);
-    long_beep = load_clip(LONG_BEEP_PATH);
-    pad_clips();
+    const Mix_Chunk* short_beep = load_clip(SHORT_BEEP_PATH);
+    const Mix_Chunk* long_beep = load_clip(LONG_BEEP_PATH);
+    pad_clips(*short_beep, *long_beep);
     // A good start says nothing, whatever the libraries had to say, and
     // nothing they say later reaches the console either.
     silence_chatter();

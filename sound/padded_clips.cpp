@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "sound/clips.h"
 #include "sound/mixed_frames.h"
 
 // On the heap and never destroyed, unlike globals of their own, which exit()
@@ -35,7 +34,7 @@ std::vector<Mix_Chunk> views_of(const Mix_Chunk& clip, std::vector<Uint8>& padde
 
 }  // namespace
 
-void pad_clips() {
-    short_beep_views = views_of(*short_beep, short_beep_padded);
-    long_beep_views = views_of(*long_beep, long_beep_padded);
+void pad_clips(const Mix_Chunk& short_beep, const Mix_Chunk& long_beep) {
+    short_beep_views = views_of(short_beep, short_beep_padded);
+    long_beep_views = views_of(long_beep, long_beep_padded);
 }

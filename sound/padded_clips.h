@@ -19,5 +19,5 @@ inline constexpr std::chrono::milliseconds START_AHEAD{150};
 extern std::vector<Mix_Chunk>& short_beep_views;
 extern std::vector<Mix_Chunk>& long_beep_views;
 
-// Makes the views, once both clips are loaded.
-void pad_clips();
+// Makes the views of the two decoded clips, copying them.
+void pad_clips(const Mix_Chunk& short_beep, const Mix_Chunk& long_beep);

@@ -4,8 +4,10 @@
 // (ditwell.exe) under Wine when the tree was configured with it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
@@ -44,6 +46,45 @@ TEST_P(Dialogue, LowerCasesBeyondAscii) {
     const Finished run = run_ditwell(make_workdir(), "\u212A\n\u0130\n", {}, build);
     EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("-•-") + PROMPT + REFUSAL + PROMPT));
     EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+// The session the README shows at its top, typed through a pipe: what it
+// shows after each "> " is what the user typed, its last "> " was answered
+// by the end of input, and the line after it is the diagnostic.
+struct Example {
+    std::string input, out, err;
+};
+
+Example readme_example() {
+    std::ifstream readme(DITWELL_README);
+    std::string line;
+    while (std::getline(readme, line) && line != "```") {}
+    std::vector<std::string> lines;
+    while (std::getline(readme, line) && line != "```") lines.push_back(line);
+    Example example;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].starts_with("> ")) {
+            example.out += lines[i] + "\n";
+        } else if (i + 2 == lines.size()) {
+            example.out += "> ";
+            example.err = lines[i + 1] + "\n";
+            break;
+        } else {
+            example.out += "> ";
+            example.input += lines[i].substr(2) + "\n";
+        }
+    }
+    return example;
+}
+
+TEST_P(Dialogue, IsWhatTheReadmeShows) {
+    const Build build = GetParam();
+    const Example example = readme_example();
+    ASSERT_FALSE(example.input.empty()) << "no example session at the top of " << DITWELL_README;
+    const Finished run = run_ditwell(make_workdir(), example.input, {}, build);
+    EXPECT_EQ(run.out, through_pipes(build, example.out));
+    EXPECT_EQ(run.err, through_pipes(build, example.err));
     EXPECT_EQ(run.exit_code, 1);
 }
 

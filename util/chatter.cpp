@@ -8,8 +8,6 @@
 #include "util/descriptors.h"
 #include "util/fail.h"
 
-constexpr int STANDARD_ERROR = 2;
-
 namespace {
 
 std::FILE* caught = nullptr;
@@ -48,16 +46,16 @@ std::string gist_of(std::string_view text) {
 // Standard error is the real one again, and diagnostics go to it.
 void put_back_standard_error() {
     const int kept = diagnostics_fd;
-    dup2(kept, STANDARD_ERROR);
+    duplicate_onto(kept, STANDARD_ERROR);
     diagnostics_fd = STANDARD_ERROR;
-    close(kept);
+    close_descriptor(kept);
 }
 
 }  // namespace
 
 void catch_chatter() {
     std::fflush(stderr);
-    const int kept = dup(STANDARD_ERROR);
+    const int kept = duplicate(STANDARD_ERROR);
     // Not even a copy of standard error can be had: the diagnostic and the
     // libraries share it, as they would without catching.
     if (kept < 0) return;
@@ -68,14 +66,14 @@ void catch_chatter() {
     if (caught == nullptr) {
         // Few descriptors left (ulimit -n): standard error's own number
         // takes the file, the lowest free one once it is closed.
-        close(STANDARD_ERROR);
+        close_descriptor(STANDARD_ERROR);
         caught = std::tmpfile();
     }
     if (caught == nullptr) {
         put_back_standard_error();
         return;
     }
-    if (fileno(caught) != STANDARD_ERROR) dup2(fileno(caught), STANDARD_ERROR);
+    if (descriptor_of(caught) != STANDARD_ERROR) duplicate_onto(descriptor_of(caught), STANDARD_ERROR);
 }
 
 std::string stop_catching_chatter() {
@@ -101,8 +99,8 @@ void silence_chatter() {
         return;
     }
     // Held open for the rest of the run where it took number 2 itself.
-    if (fileno(null) != STANDARD_ERROR) {
-        dup2(fileno(null), STANDARD_ERROR);
+    if (descriptor_of(null) != STANDARD_ERROR) {
+        duplicate_onto(descriptor_of(null), STANDARD_ERROR);
         std::fclose(null);
     }
 }

@@ -1,18 +1,35 @@
-// The few descriptor calls that shared code makes, under their POSIX names
-// on every system (Windows keeps them in io.h with a leading underscore),
-// and the name of the null device.
+// The few descriptor calls that shared code makes, under one name on every
+// system (POSIX has them in unistd.h, Windows in io.h with a leading
+// underscore), and the names of standard error and the null device.
 #pragma once
+
+#include <cstddef>
+#include <cstdio>
 
 #ifdef _WIN32
 #include <io.h>
-#define close _close
-#define dup _dup
-#define dup2 _dup2
-#define fileno _fileno
-#define isatty _isatty
-#define write _write
-inline constexpr char NULL_DEVICE[] = "NUL";
 #else
 #include <unistd.h>
+#endif
+
+inline constexpr int STANDARD_ERROR = 2;
+
+#ifdef _WIN32
+inline constexpr char NULL_DEVICE[] = "NUL";
+inline int descriptor_of(std::FILE* file) { return _fileno(file); }
+inline bool is_terminal(int fd) { return _isatty(fd) != 0; }
+inline int duplicate(int fd) { return _dup(fd); }
+inline int duplicate_onto(int fd, int target) { return _dup2(fd, target); }
+inline int close_descriptor(int fd) { return _close(fd); }
+inline long write_some(int fd, const void* bytes, std::size_t size) {
+    return _write(fd, bytes, static_cast<unsigned>(size));
+}
+#else
 inline constexpr char NULL_DEVICE[] = "/dev/null";
+inline int descriptor_of(std::FILE* file) { return fileno(file); }
+inline bool is_terminal(int fd) { return isatty(fd) != 0; }
+inline int duplicate(int fd) { return dup(fd); }
+inline int duplicate_onto(int fd, int target) { return dup2(fd, target); }
+inline int close_descriptor(int fd) { return close(fd); }
+inline long write_some(int fd, const void* bytes, std::size_t size) { return write(fd, bytes, size); }
 #endif

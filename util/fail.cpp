@@ -7,8 +7,6 @@
 
 #include "util/descriptors.h"
 
-constexpr int STANDARD_ERROR = 2;
-
 volatile std::sig_atomic_t diagnostics_fd = STANDARD_ERROR;
 
 namespace {
@@ -36,13 +34,13 @@ void fail(std::string_view what) {
     };
     // On a terminal the cursor still sits after the prompt; start afresh so
     // the diagnostic stands on a line of its own.
-    if (isatty(fd)) put("\n");
+    if (is_terminal(fd)) put("\n");
     put("ditwell: ");
     put(what);
     line[size++] = '\n';
     // In one piece, so that the line arrives whole.
     for (size_t done = 0; done < size;) {
-        const auto written = write(fd, line + done, static_cast<unsigned>(size - done));
+        const long written = write_some(fd, line + done, size - done);
         if (written <= 0) break;
         done += static_cast<size_t>(written);
     }
