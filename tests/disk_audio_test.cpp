@@ -186,7 +186,6 @@ TEST_P(DiskAudio, EveryBeepStartsOnItsFrame) {
     EXPECT_EQ(played.ideal.signs, line.signs);
     expect_on_the_beat(played);
     finish(run.session);
-    fs::remove_all(run.workdir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,7 +213,6 @@ TEST(DiskAudioStall, StopAndContinueKeepTheRhythm) {
     EXPECT_GE(played.seconds, std::chrono::duration<double>(STOPPED).count() +
                                   0.9 * static_cast<double>(played.ideal.length_ms) / 1000);
     finish(run.session);
-    fs::remove_all(run.workdir);
 }
 
 // A stream that runs slower than the clock still gets every beep on its
@@ -228,7 +226,6 @@ TEST(DiskAudioStall, SlowStreamSetsThePace) {
     EXPECT_GT(played.seconds, static_cast<double>(played.ideal.length_ms) / 1000 + 0.3)
         << "the stream was not slow: the test shows nothing";
     finish(run.session);
-    fs::remove_all(run.workdir);
 }
 
 }  // namespace

@@ -28,9 +28,8 @@ std::vector<std::string> ServerDaemon::private_folders() const {
 
 void ServerDaemon::start(std::vector<std::string> command, std::vector<std::string> env,
                          const std::function<bool()>& answers) {
-    command_ = std::move(command);
-    const std::string name = fs::path(command_.at(0)).filename().string();
-    Launch launch = tool_launch(command_, std::move(env));
+    const std::string name = fs::path(command.at(0)).filename().string();
+    Launch launch = tool_launch(command, std::move(env));
     launch.output = launch.errors = Stdio::to_file(folder() / "daemon.log");
     daemon_ = start_server_process(launch);
     const auto give_up = Clock::now() + 20s;

@@ -23,9 +23,6 @@ public:
     std::string log() const override;
     const std::filesystem::path& folder() const override { return folder_.path(); }
 
-    // The command line the daemon was started with, for reports.
-    const std::vector<std::string>& command() const { return command_; }
-
     // The daemon's process id, for tests that kill or stop it.
     pid_t pid() const { return daemon_.pid; }
 
@@ -51,5 +48,4 @@ protected:
 private:
     harness::TempFolder folder_;  // declared first, so it goes after the daemon
     harness::Child daemon_;
-    std::vector<std::string> command_;
 };
