@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogue/console_input.h"
+#include "morse/text_to_morse.h"
 #include "util/descriptors.h"
 #include "util/fail.h"
 
@@ -26,7 +27,6 @@ bool input_ended = false;
 bool inside_line = false;
 
 constexpr size_t READ_CHUNK = 1 << 16;
-constexpr int32_t PIECE_BYTES = 1 << 16;
 
 [[noreturn]] void fail_output() {
     fail(std::string("cannot write standard output: ") + std::strerror(errno));
@@ -82,9 +82,9 @@ bool read_line_piece(std::string& piece) {
             inside_line = false;
             return true;
         }
-        if (pending.size() - pending_start >= static_cast<size_t>(PIECE_BYTES)) {
+        if (pending.size() - pending_start >= PIECE_BYTES) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(pending.data() + pending_start);
-            int32_t length = PIECE_BYTES;
+            auto length = static_cast<int32_t>(PIECE_BYTES);
             U8_TRUNCATE_IF_INCOMPLETE(bytes, 0, length);
             // A carriage return may belong to the line break that follows.
             if (bytes[length - 1] == '\r') --length;

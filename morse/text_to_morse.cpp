@@ -37,11 +37,9 @@ std::string_view code_for(UChar32 c) {
     return UNKNOWN_MARKER;
 }
 
-// The line is lowered in pieces so that a huge line needs neither a UTF-16
-// copy of itself nor fits ICU's 32-bit lengths. Piece borders never split a
-// UTF-8 sequence, and no lower-casing that changes what the book finds
-// depends on a neighbour, so the pieces give the same text as the whole.
-constexpr int32_t PIECE_BYTES = 1 << 16;
+// Piece borders (PIECE_BYTES) never split a UTF-8 sequence, and no
+// lower-casing that changes what the book finds depends on a neighbour, so
+// the pieces give the same text as the whole.
 
 // ICU reports memory that ran out by a bogus string, not by throwing; a
 // piece must not vanish from the line for it. Done as operator new does.

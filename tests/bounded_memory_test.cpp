@@ -11,6 +11,7 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "morse/text_to_morse.h"
 #include "through_shell.h"
 
 #ifndef __has_feature
@@ -120,7 +121,6 @@ void PrintTo(const Straddle& s, std::ostream* os) { *os << s.name; }
 class PieceBorders : public testing::TestWithParam<Straddle> {};
 
 TEST_P(PieceBorders, SplitNoCharacter) {
-    constexpr size_t PIECE_BYTES = 64 * 1024;
     Session session = start_ditwell(make_workdir(), false);
     type(session, std::string(PIECE_BYTES - 1, 'e') + GetParam().at_border + "e\n");
     if (GetParam().morse.empty()) {
