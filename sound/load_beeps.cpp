@@ -1,5 +1,3 @@
-// The program has its own main; SDL must not take it over on Windows.
-#define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_mixer.h>
 
