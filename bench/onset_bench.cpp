@@ -32,7 +32,9 @@
 // stream through untouched, silence as exact zeros).
 //
 // --errors_out=FILE writes each beep's error, one line per beep, for the
-// plot in bench/README.md (scripts/onset_plot.sh).
+// plot in bench/README.md (scripts/onset_plot.sh). --program=PATH runs
+// another native build of ditwell in place of this tree's, such as one
+// built from an earlier commit.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -76,6 +78,7 @@ constexpr double STALL_THRESHOLD = 0.001;
 
 bool any_failed = false;
 std::string errors_out;
+std::string program;
 
 void fail(benchmark::State& state, const std::string& why) {
     any_failed = true;
@@ -173,7 +176,9 @@ void BM_Ditwell(benchmark::State& state, const SoundPath& path, const std::strin
     std::vector<std::string> env = server->client_env();
     env.push_back("SDL_AUDIODRIVER=" + path.sdl_driver);
     const TempFolder workdir = make_ditwell_workdir();
-    Child session = spawn(ditwell_launch(workdir, false, env, build));
+    Launch launch = ditwell_launch(workdir, false, env, build);
+    if (!program.empty() && build == Build::native) launch.argv.at(0) = program;
+    Child session = spawn(launch);
     const std::string prompt = through_pipes(build, PROMPT), rule = through_pipes(build, RULE);
     if (read_until_connected(*server, session, prompt, 0, Clock::now() + 20s) != Awaited::seen)
         return fail(state, "no prompt: " + session.err);
@@ -279,12 +284,14 @@ void BM_Cw(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Our own flag first; the rest goes to the benchmark library.
+    // Our own flags first; the rest goes to the benchmark library.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with("--errors_out="))
             errors_out = std::string(arg.substr(std::string_view("--errors_out=").size()));
+        else if (arg.starts_with("--program="))
+            program = std::string(arg.substr(std::string_view("--program=").size()));
         else
             argv[kept++] = argv[i];
     }

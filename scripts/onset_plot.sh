@@ -3,11 +3,11 @@
 # before and after beeps were started on their exact frame, with Debian's
 # cw beside them: bench/onset_errors.png.
 #
-# "Before" is this tree with the earlier sound/play_morse.cpp put back (it
-# started each clip at the next 512-frame mixing pass, paced by the wall
-# clock), built in build-bench-before with a 512-frame buffer as it shipped.
-# "After" is this tree as it is, in build-bench. The raw figures stay in
-# build-bench/onset_errors_{before,after}.tsv.
+# "Before" is the program as it was at an earlier commit (it started each
+# clip at the next mixing pass of its 512 frames, paced by the wall clock),
+# built whole from a worktree of that commit in build-bench-before; this
+# tree's onset_bench runs it. "After" is this tree as it is, in
+# build-bench. The raw figures stay in build-bench/onset_errors_{before,after}.tsv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install.sh bench
@@ -18,13 +18,12 @@ cmake -S . -B build-bench -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-l
 cmake --build build-bench -j2 --target onset_bench
 
 source=build-bench-before/source
-rm -rf "$source"
-mkdir -p "$source"
-git archive HEAD | tar -x -C "$source"
-git show "$BEFORE_COMMIT:sound/play_morse.cpp" > "$source/sound/play_morse.cpp"
+git worktree remove --force "$source" 2>/dev/null || rm -rf "$source"
+git worktree prune
+git worktree add --detach "$source" "$BEFORE_COMMIT"
 cmake -S "$source" -B build-bench-before/build -DCMAKE_BUILD_TYPE=Release \
-  -DDITWELL_MIXING_BUFFER_FRAMES=512 --log-level=WARNING
-cmake --build build-bench-before/build -j2 --target onset_bench
+  -DDITWELL_TESTS=OFF -DDITWELL_BENCH=OFF --log-level=WARNING
+cmake --build build-bench-before/build -j2 --target ditwell
 
 # A run in which a stall of the stream merged two beeps cannot be laid on
 # the grid; such a run is made again, up to three times.
@@ -37,7 +36,8 @@ attempts() {
 }
 before=build-bench/onset_errors_before.tsv
 after=build-bench/onset_errors_after.tsv
-attempts build-bench-before/build/bench/onset_bench --benchmark_filter=ditwell/ --errors_out="$before"
+attempts build-bench/bench/onset_bench --program="$PWD/build-bench-before/build/ditwell" \
+  --benchmark_filter=ditwell/ --errors_out="$before"
 attempts build-bench/bench/onset_bench --benchmark_filter='ditwell/|cw' --errors_out="$after"
 
 gnuplot <<PLOT
