@@ -16,6 +16,8 @@ zip=$PWD/dist/ditwell-${version}-windows-x86_64.zip
 
 # shellcheck source=shell_checks.sh
 source tests/shell_checks.sh
+# shellcheck source=win32/wine.sh
+source tests/win32/wine.sh
 
 # The dialogue's texts (tests/harness/dialogue_texts.h), for printf.
 PROMPT='Enter text [a-z0-9]:\n> '
@@ -35,22 +37,8 @@ cleanup() {
     echo "package_test: could not purge ${installed[*]}; apt-get's output is in $work/apt.log" >&2
     keep_work=yes
   fi
-  if [ -n "$prefix" ]; then
-    # Wine's server for this prefix only. It keeps its socket in a folder
-    # named after the prefix's device and inode, inside /tmp/wine-XXXXXX
-    # (or /tmp/.wine-UID in older Wine).
-    local server dir
-    server=$(printf 'server-%x-%x' "0x$(stat -c %D "$prefix")" "$(stat -c %i "$prefix")")
-    WINEPREFIX=$prefix /usr/lib/wine/wineserver --kill 2>/dev/null || true
-    WINEPREFIX=$prefix /usr/lib/wine/wineserver --wait 2>/dev/null || true
-    for dir in /tmp/wine-*/"$server" /tmp/.wine-"$(id -u)"/"$server"; do
-      if [ -d "$dir" ]; then
-        rm -rf "$dir"
-        rmdir "$(dirname "$dir")" 2>/dev/null || true
-      fi
-    done
-    rm -rf "$prefix"
-  fi
+  # Wine's server for this prefix only, the prefix and the server's folder.
+  [ -z "$prefix" ] || remove_wine_prefix
   [ -n "$keep_work" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -108,11 +96,10 @@ else
 fi
 
 # --- The Windows zip ------------------------------------------------------
-wine=/usr/lib/wine/wine64
 if [ ! -f "$zip" ]; then
   fail "$zip is missing; scripts/package.sh makes it"
-elif [ ! -x "$wine" ]; then
-  fail "Wine is missing ($wine); scripts/install.sh test installs it"
+elif ! have_wine; then
+  fail "Wine is missing"
 else
   unzip -q "$zip" -d "$work/unzipped"
   folder=$work/unzipped/ditwell-$version
@@ -120,14 +107,10 @@ else
   for licence in SDL2/LICENSE.txt SDL2_mixer/LICENSE.txt icu/LICENSE mpg123/COPYING; do
     [ -s "$folder/licenses/$licence" ] || fail "the zip lacks licenses/$licence"
   done
-  # A private prefix, without Mono, Gecko or a display: Wine's graphics
-  # driver is null, as on a machine without a desktop.
+  # A private prefix, as the tests' own, on a machine without a desktop.
   prefix=$(mktemp -d /tmp/ditwell-package-wine-XXXXXX)
-  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  unset DISPLAY WAYLAND_DISPLAY
-  "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot in $prefix"
-  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ||
-    fail "setting Wine's graphics driver to null"
+  use_wine_prefix "$prefix"
+  make_wine_prefix || fail "making the Wine prefix $prefix"
 
   # Started in its folder, as a double click does. On Windows a pipe
   # carries CR LF.

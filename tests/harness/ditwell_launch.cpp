@@ -1,5 +1,8 @@
 #include "ditwell_launch.h"
 
+#include <fstream>
+#include <stdexcept>
+
 #include "dialogue_texts.h"
 
 namespace fs = std::filesystem;
@@ -9,12 +12,18 @@ namespace harness {
 namespace {
 
 // Wine's settings for a program of the Windows build: the prefix that the
-// tests' set-up made (tests/win32/wine_prefix.sh), no messages of Wine's
-// own, no offer to install Mono or Gecko, and text in UTF-8, the
-// encoding Wine's console turns keys and screen into.
+// tests' set-up made (tests/win32/wine_prefix.sh), and the settings every
+// Wine process of the tests gets (tests/win32/wine.env).
 std::vector<std::string> wine_settings() {
-    return {"WINEPREFIX=" DITWELL_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
-            "LC_ALL=C.UTF-8"};
+    static const std::vector<std::string> settings = [] {
+        std::vector<std::string> all = {"WINEPREFIX=" DITWELL_WINE_PREFIX};
+        std::ifstream file(WINE_ENV_FILE);
+        if (!file) throw std::runtime_error("cannot read " WINE_ENV_FILE);
+        for (std::string line; std::getline(file, line);)
+            if (!line.empty() && line[0] != '#') all.push_back(line);
+        return all;
+    }();
+    return settings;
 }
 
 }  // namespace

@@ -15,18 +15,12 @@ set -euo pipefail
 prefix=$1
 driver=$2
 
-export WINEPREFIX=$prefix WINEDEBUG=-all
-# No desktop, no Mono or Gecko installers; the console decodes typed bytes
-# in the terminal's encoding, which is UTF-8 here.
-export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
-
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
-  echo "FAIL: Wine is missing ($wine); install the wine64 package" >&2
-  exit 1
-fi
+# The console decodes typed bytes in the terminal's encoding, UTF-8 here,
+# as wine.env has it.
+# shellcheck source=wine.sh
+source "$(dirname "$0")/wine.sh"
+have_wine
+use_wine_prefix "$prefix"
 
 # shellcheck source=../shell_checks.sh
 source "$(dirname "$0")/../shell_checks.sh"
