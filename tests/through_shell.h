@@ -4,11 +4,17 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ditwell_launch.h"
 
+// The whole command line goes to exec, so that `wine ditwell.exe` keeps
+// its program.
 inline harness::Launch through_shell(harness::Launch launch, const std::string& setup) {
     if (setup.empty()) return launch;
-    launch.argv = {"/bin/sh", "-c", setup + "\nexec \"$0\"", launch.argv.at(0)};
+    std::vector<std::string> argv = {"/bin/sh", "-c", setup + "\nexec \"$@\"", "sh"};
+    argv.insert(argv.end(), launch.argv.begin(), launch.argv.end());
+    launch.argv = std::move(argv);
     return launch;
 }
