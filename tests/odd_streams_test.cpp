@@ -28,11 +28,11 @@ void PrintTo(const OddStream& o, std::ostream* os) { *os << o.name; }
 class OddStreams : public testing::TestWithParam<OddStream> {};
 
 TEST_P(OddStreams, AreTakenAsTheyAre) {
+    const std::filesystem::path workdir = make_workdir();
     const Finished run = run_program(
-        through_shell(harness::ditwell_launch(make_workdir(), false), GetParam().shell_setup),
-        "hi!\ne\n");
+        through_shell(harness::ditwell_launch(workdir, false), GetParam().shell_setup), "hi!\ne\n");
     EXPECT_EQ(run.out, GetParam().out);
-    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(run.err, harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().err));
     EXPECT_EQ(run.exit_code, 1);
 }
 

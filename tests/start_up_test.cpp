@@ -56,10 +56,11 @@ TEST_P(StartUp, LeavesOneLine) {
     const Finished run = run_ditwell(workdir, "e\n", GetParam().env);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exit_code, 1);
+    const std::string start = harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().start);
     if (GetParam().end.empty()) {
-        EXPECT_EQ(run.err, GetParam().start);
+        EXPECT_EQ(run.err, start);
     } else {
-        EXPECT_TRUE(run.err.starts_with(GetParam().start)) << run.err;
+        EXPECT_TRUE(run.err.starts_with(start)) << run.err;
         EXPECT_TRUE(run.err.ends_with(GetParam().end)) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
