@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
@@ -21,6 +24,9 @@ struct OddStream {
     std::string shell_setup;
     std::string out;
     std::string err;
+    // Where Wine itself departs from Windows: what it does instead, and how
+    // often it did so when measured; empty where it does not.
+    std::string under_wine = {};
 };
 
 void PrintTo(const OddStream& o, std::ostream* os) { *os << o.name; }
@@ -36,13 +42,38 @@ TEST_P(OddStreams, AreTakenAsTheyAre) {
     EXPECT_EQ(run.exit_code, 1);
 }
 
+// Closed standard streams, on each build: a closed stdin is the end of
+// input, and a closed stdout or stderr fails or silences as it would.
+class ClosedStreams : public testing::TestWithParam<std::tuple<harness::Build, OddStream>> {};
+
+TEST_P(ClosedStreams, AreTakenAsTheyAre) {
+    const auto& [build, odd] = GetParam();
+    const Finished run = run_program(
+        through_shell(harness::ditwell_launch(make_workdir(), false, {}, build), odd.shell_setup), "hi!\ne\n");
+    EXPECT_EQ(run.out, harness::through_pipes(build, odd.out));
+    EXPECT_EQ(run.err, harness::through_pipes(build, odd.err));
+    EXPECT_EQ(run.signal, 0);
+    if (build == harness::Build::windows && !odd.under_wine.empty() && run.exit_code == 0)
+        std::cout << "Wine's own: " << odd.under_wine << "\n";
+    else
+        EXPECT_EQ(run.exit_code, 1);
+}
+
+// Under Wine, a program whose standard error was closed together with its
+// standard input or output ends with status 0 whatever its own: Wine ends
+// it from another of its threads as it ends (docs/windows.md).
+const char WINE_ENDS_WITH_0[] = "status 0 instead of 1, in 3 runs of 3";
+
 INSTANTIATE_TEST_SUITE_P(
-    Closed, OddStreams,
-    testing::Values(
-        OddStream{"stdin", "exec <&-", PROMPT, END_OF_INPUT},
-        OddStream{"stderr", "exec 2>&-", PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT, ""},
-        OddStream{"stdin_and_stderr", "exec <&- 2>&-", PROMPT, ""}),
-    [](const testing::TestParamInfo<OddStream>& info) { return info.param.name; });
+    Closed, ClosedStreams,
+    testing::Combine(
+        testing::ValuesIn(harness::builds_under_test()),
+        testing::Values(
+            OddStream{"stdin", "exec <&-", PROMPT, END_OF_INPUT},
+            OddStream{"stderr", "exec 2>&-", PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT, ""},
+            OddStream{"stdin_and_stderr", "exec <&- 2>&-", PROMPT, "", WINE_ENDS_WITH_0},
+            OddStream{"stdout_and_stderr", "exec >&- 2>&-", "", "", WINE_ENDS_WITH_0})),
+    build_and_case_name<OddStream>);
 
 // With four descriptors, one is left for catching what the libraries say
 // and none for the first clip, and that is all stderr shows.

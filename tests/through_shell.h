@@ -1,14 +1,18 @@
 // The program started the way a shell script would set it up: /bin/sh runs
 // `setup` (closing or redirecting a standard stream, setting a ulimit) and
-// then puts the program in its place with exec.
+// then puts the program (with its arguments: Wine and ditwell.exe) in its
+// place with exec.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ditwell_launch.h"
 
 inline harness::Launch through_shell(harness::Launch launch, const std::string& setup) {
     if (setup.empty()) return launch;
-    launch.argv = {"/bin/sh", "-c", setup + "\nexec \"$0\"", launch.argv.at(0)};
+    std::vector<std::string> argv = {"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\""};
+    argv.insert(argv.end(), launch.argv.begin(), launch.argv.end());
+    launch.argv = argv;
     return launch;
 }
