@@ -62,7 +62,7 @@ TEST_P(ClosedStreams, AreTakenAsTheyAre) {
 // Under Wine, a program whose standard error was closed together with its
 // standard input or output ends with status 0 whatever its own: Wine ends
 // it from another of its threads as it ends (docs/windows.md).
-const char WINE_ENDS_WITH_0[] = "status 0 instead of 1, in 3 runs of 3";
+const char WINE_ENDS_WITH_0[] = "status 0 instead of 1, in 13 runs of 13 here";
 
 INSTANTIATE_TEST_SUITE_P(
     Closed, ClosedStreams,
