@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr char INTERRUPTED[] = "\nditwell: interrupted\n";
+// With the line ends the C library's text mode gives every other line on
+// standard error, as this line is written past it.
+constexpr char INTERRUPTED[] = "\r\nditwell: interrupted\r\n";
 constexpr int INTERRUPTED_STATUS = 128 + SIGINT;
 // Long enough for a console, a file or a pipe with room to take the line.
 constexpr DWORD MOST_WAIT_FOR_MESSAGE_MS = 200;
@@ -37,7 +39,7 @@ BOOL WINAPI on_interrupt(DWORD event) {
     Message message{reinterpret_cast<HANDLE>(_get_osfhandle(diagnostics_fd)), INTERRUPTED,
                     sizeof INTERRUPTED - 1};
     DWORD mode;
-    if (!GetConsoleMode(message.to, &mode)) ++message.text, --message.size;
+    if (!GetConsoleMode(message.to, &mode)) message.text += 2, message.size -= 2;
     // A full pipe that nobody reads blocks a write until it is read, on
     // Windows as under Wine, and nothing can cut that write short: it is
     // made on a thread of its own, and the program ends without it if it
