@@ -97,26 +97,33 @@ TEST(SmallStack, HoldsTheProgram) {
 // Standard input is a pipe of this test's own, set non-blocking; each line
 // is typed only once the program waits for it, so that every read finds the
 // pipe empty first.
-TEST(NonBlockingStdin, IsWaitedFor) {
+class NonBlockingStdin : public testing::TestWithParam<harness::Build> {};
+
+TEST_P(NonBlockingStdin, IsWaitedFor) {
+    const harness::Build build = GetParam();
+    const std::string prompt = harness::through_pipes(build, "> ");
     int input[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
     fcntl(input[0], F_SETFL, O_NONBLOCK);
-    harness::Launch launch = harness::ditwell_launch(make_workdir(), false);
+    harness::Launch launch = harness::ditwell_launch(make_workdir(), false, {}, build);
     launch.input = harness::Stdio::null_device();
     launch.extra_fds = {{STDIN_FILENO, input[0]}};
     Session session = start_program(launch);
     close(input[0]);
-    wait_for(session, "> ");
+    wait_for(session, prompt);
     for (std::string_view line : {"hi!\n", "e\n"}) {
         const size_t seen = session.out.size();
         ASSERT_EQ(write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        wait_for(session, "> ", seen);
+        wait_for(session, prompt, seen);
     }
     close(input[1]);
     const Finished run = finish(session);
-    EXPECT_EQ(run.out, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT);
-    EXPECT_EQ(run.err, END_OF_INPUT);
+    EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT));
+    EXPECT_EQ(run.err, harness::through_pipes(build, END_OF_INPUT));
     EXPECT_EQ(run.exit_code, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, NonBlockingStdin, testing::ValuesIn(harness::builds_under_test()),
+                         build_test_name);
 
 }  // namespace
