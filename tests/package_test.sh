@@ -105,11 +105,15 @@ else
       run_installed "ditwell from the package without its dot beep" \
         "ditwell: cannot open $data/assets/fx/short_beep.mp3: No such file or directory\\n"
       "${sudo[@]}" mv "$work/short_beep.mp3" "$data/assets/fx/short_beep.mp3"
+    else
+      fail "could not take $data/assets/fx/short_beep.mp3 away"
     fi
     if "${sudo[@]}" mv "$data" "$data.away"; then
       run_installed "ditwell from the package without its data folder" \
         "ditwell: cannot enter $data, the folder of its sounds: No such file or directory\\n"
       "${sudo[@]}" mv "$data.away" "$data"
+    else
+      fail "could not take $data away"
     fi
 
     manual=$(man -w ditwell 2>&1 || true)
