@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,6 +30,15 @@ bool inside_line = false;
 constexpr size_t READ_CHUNK = 1 << 16;
 
 [[noreturn]] void fail_output() {
+#ifdef _WIN32
+    // A pipe whose reader has gone is "ended", "being closed" or "not
+    // connected" to Windows (ERROR_BROKEN_PIPE, ERROR_NO_DATA, and under
+    // Wine ERROR_PIPE_NOT_CONNECTED), which the C library calls an invalid
+    // argument.
+    constexpr unsigned long PIPE_ENDED = 109, PIPE_BEING_CLOSED = 232, PIPE_NOT_CONNECTED = 233;
+    if (_doserrno == PIPE_ENDED || _doserrno == PIPE_BEING_CLOSED || _doserrno == PIPE_NOT_CONNECTED)
+        errno = EPIPE;
+#endif
     fail(std::string("cannot write standard output: ") + std::strerror(errno));
 }
 

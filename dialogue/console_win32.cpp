@@ -77,11 +77,18 @@ void start_clearing_console() {
 void finish_clearing_console() {}
 
 // A console hands out UTF-16; anything else (a pipe, a file) gives bytes.
+// A program given no standard input, or one closed when it was started,
+// has nothing to read, as on Linux: that is the end of input. Windows gives
+// it no handle at all; Wine gives it one that cannot be read.
 size_t read_input(char* chunk, size_t size) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return 0;
     DWORD mode;
     if (GetConsoleMode(input, &mode)) return read_console(input, chunk, size);
     const int got = _read(0, chunk, static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
-    if (got < 0) fail(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (got < 0) {
+        if (errno == EBADF || _doserrno == ERROR_INVALID_FUNCTION) return 0;
+        fail(std::string("cannot read standard input: ") + std::strerror(errno));
+    }
     return static_cast<size_t>(got);
 }

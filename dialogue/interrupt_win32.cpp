@@ -9,8 +9,26 @@
 
 namespace {
 
-constexpr char INTERRUPTED[] = "\nditwell: interrupted\n";
+// With the line ends the C library's text mode gives every other line on
+// standard error, as this line is written past it.
+constexpr char INTERRUPTED[] = "\r\nditwell: interrupted\r\n";
 constexpr int INTERRUPTED_STATUS = 128 + SIGINT;
+// Long enough for a console, a file or a pipe with room to take the line.
+constexpr DWORD MOST_WAIT_FOR_MESSAGE_MS = 200;
+
+// The message and where it goes, for the thread that writes it.
+struct Message {
+    HANDLE to;
+    const char* text;
+    DWORD size;
+};
+
+DWORD WINAPI write_message(void* message) {
+    const auto* m = static_cast<const Message*>(message);
+    DWORD written;
+    WriteFile(m->to, m->text, m->size, &written, nullptr);
+    return 0;
+}
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI on_interrupt(DWORD event) {
@@ -18,11 +36,17 @@ BOOL WINAPI on_interrupt(DWORD event) {
     // On a console the cursor may still stand after the prompt; elsewhere
     // the diagnostic is a line of its own already. Asked of where the
     // diagnostic goes: standard error itself is the null device by now.
-    const char* text = INTERRUPTED;
+    Message message{reinterpret_cast<HANDLE>(_get_osfhandle(diagnostics_fd)), INTERRUPTED,
+                    sizeof INTERRUPTED - 1};
     DWORD mode;
-    const auto errors = reinterpret_cast<HANDLE>(_get_osfhandle(diagnostics_fd));
-    if (!GetConsoleMode(errors, &mode)) ++text;
-    _write(diagnostics_fd, text, static_cast<unsigned>(INTERRUPTED + sizeof INTERRUPTED - 1 - text));
+    if (!GetConsoleMode(message.to, &mode)) message.text += 2, message.size -= 2;
+    // A full pipe that nobody reads blocks a write until it is read, on
+    // Windows as under Wine, and nothing can cut that write short: it is
+    // made on a thread of its own, and the program ends without it if it
+    // does not finish at once. The C library's write would hold a lock
+    // that ending the program may want.
+    const HANDLE writer = CreateThread(nullptr, 0, write_message, &message, 0, nullptr);
+    if (writer != nullptr) WaitForSingleObject(writer, MOST_WAIT_FOR_MESSAGE_MS);
     ExitProcess(INTERRUPTED_STATUS);
 }
 

@@ -2,7 +2,7 @@
 #include <SDL_mixer.h>
 
 #include <cerrno>
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "sound/beeps.h"
+#include "sound/decoding_limit.h"
 #include "sound/mixed_frames.h"
 #include "sound/padded_clips.h"
 #include "util/chatter.h"
@@ -34,10 +35,21 @@ constexpr int MIXING_BUFFER_FRAMES = 1024;
 
 // Far more than a beep needs; a larger file is a mistake, not a clip.
 constexpr std::uintmax_t CLIP_LIMIT_BYTES = std::uintmax_t{16} << 20;
-// The same for the sound a file holds: a few MiB of MP3 at a low bit rate
-// decode to hours, and gigabytes, of samples. Five minutes decode in a
-// fraction of a second.
-constexpr double CLIP_LIMIT_SECONDS = 5 * 60;
+// The same for the sound a file holds: a few MiB of MP3 or Ogg at a low bit
+// rate decode to hours, and gigabytes, of samples, whatever their headers
+// claim. Five minutes decode in a fraction of a second.
+constexpr int CLIP_LIMIT_SECONDS = 5 * 60;
+// What the decoding of one clip may take beyond its five minutes of samples:
+// the decoder's own state and the part of a piece past the limit.
+constexpr std::size_t DECODING_ROOM_BYTES = std::size_t{4} << 20;
+// Converting a PCM clip to the mixer's format takes a buffer many times the
+// file, more the lower its rate: 16 MiB at 1 kHz would want gigabytes. This
+// much holds five minutes at any common rate; the few AIFF or VOC files of
+// five minutes at an odd rate or with many channels that need more are
+// refused as too long.
+constexpr std::size_t CONVERSION_LIMIT_BYTES = std::size_t{256} << 20;
+
+const char TOO_LONG[] = "holds more than the 5 minutes of sound a clip may have";
 
 // While audio starts and the clips load, what the libraries write to
 // standard error on their own is caught; a failure folds its gist into the
@@ -46,6 +58,22 @@ constexpr double CLIP_LIMIT_SECONDS = 5 * 60;
     const std::string chatter = stop_catching_chatter();
     if (chatter.empty() || what.find(chatter) != std::string::npos) fail(what);
     fail(what + " (" + chatter + ")");
+}
+
+// The path as the user can find it whatever folder the program was started
+// in: the installed launcher starts it in its data folder.
+std::string shown_path(const char* path) {
+    std::error_code error;
+    std::filesystem::path whole = std::filesystem::absolute(path, error);
+    if (error) return path;
+    return whole.make_preferred().string();
+}
+
+// What the decoder says of a clip cut off at the limit (that more data
+// follows) is beside the point.
+[[noreturn]] void fail_too_long(const char* path) {
+    stop_catching_chatter();
+    fail("cannot load " + shown_path(path) + ": " + TOO_LONG);
 }
 
 // Why the file at `path` cannot be a clip, or nothing. A named pipe would
@@ -72,32 +100,63 @@ std::string why_no_clip(const char* path) {
     return {};
 }
 
-// Why the sound in the file at `path` is too long for a clip, or nothing.
-// Opened as music, a file tells its length from its headers without being
-// decoded. One that cannot be opened so is left to the decoding, which says
-// why; so is one whose length cannot be told.
-std::string why_too_long(const char* path) {
-    Mix_Music* music = Mix_LoadMUS(path);
-    if (music == nullptr) return {};
-    const double seconds = Mix_MusicDuration(music);
-    Mix_FreeMusic(music);
-    if (seconds <= CLIP_LIMIT_SECONDS) return {};
-    return "lasts " + std::to_string(std::lround(seconds)) +
-           " s, more than the 5 minutes a clip may last";
+// The mixer's bytes for `seconds` of sound.
+std::size_t mixed_bytes(int seconds) {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    return static_cast<std::size_t>(seconds) * static_cast<std::size_t>(rate) *
+           static_cast<std::size_t>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+}
+
+// A WAV file's samples are read whole, a few MiB at most, before they are
+// converted; their length is known then, and one that is too long is
+// refused before the conversion multiplies it. -1 for any other file, or
+// one that SDL cannot read as WAV, which the decoding tells.
+double wav_seconds(SDL_RWops* file) {
+    char magic[4] = {};
+    const Sint64 start = SDL_RWtell(file);
+    const bool wav = SDL_RWread(file, magic, 1, 4) == 4 && std::memcmp(magic, "RIFF", 4) == 0;
+    SDL_RWseek(file, start, RW_SEEK_SET);
+    if (!wav) return -1;
+    SDL_AudioSpec spec;
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    const bool read = SDL_LoadWAV_RW(file, 0, &spec, &samples, &length) != nullptr;
+    SDL_RWseek(file, start, RW_SEEK_SET);
+    if (!read) return -1;
+    SDL_FreeWAV(samples);
+    return length / (static_cast<double>(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8));
 }
 
 Mix_Chunk* load_clip(const char* path) {
     if (const std::string why = why_no_clip(path); !why.empty())
-        fail_loading(std::string("cannot open ") + path + ": " + why);
-    if (const std::string why = why_too_long(path); !why.empty())
-        fail_loading(std::string("cannot load ") + path + ": " + why);
+        fail_loading("cannot open " + shown_path(path) + ": " + why);
     // Opened apart from decoding, so that the diagnostic tells a missing
     // file from one that is no audio.
     SDL_RWops* file = SDL_RWFromFile(path, "rb");
     // SDL's own message repeats the path without the reason; errno has it.
-    if (file == nullptr) fail_loading(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    if (file == nullptr) fail_loading("cannot open " + shown_path(path) + ": " + std::strerror(errno));
+    const double seconds = wav_seconds(file);
+    if (seconds > CLIP_LIMIT_SECONDS) fail_too_long(path);
+    // The mixer keeps its last error; one left from before must not pass
+    // for this file's.
+    SDL_ClearError();
+    const std::size_t most_bytes = mixed_bytes(CLIP_LIMIT_SECONDS);
+    // A WAV file known to be short enough converts whatever it takes.
+    limit_decoding(most_bytes + DECODING_ROOM_BYTES, seconds >= 0 ? SIZE_MAX : CONVERSION_LIMIT_BYTES);
     Mix_Chunk* clip = Mix_LoadWAV_RW(file, 1);
-    if (clip == nullptr) fail_loading(std::string("cannot decode ") + path + ": " + Mix_GetError());
+    const bool stopped = lift_decoding_limit();
+    if (stopped || (clip != nullptr && clip->alen > most_bytes)) {
+        Mix_FreeChunk(clip);
+        fail_too_long(path);
+    }
+    if (clip == nullptr) {
+        // Given a kind of file it has no decoder for, the mixer gives up
+        // without a word on some builds.
+        const std::string why = *Mix_GetError() != '\0' ? Mix_GetError() : "Unrecognized audio format";
+        fail_loading("cannot decode " + shown_path(path) + ": " + why);
+    }
     return clip;
 }
 

@@ -48,7 +48,7 @@ TEST_P(StartUp, FailsBeforeTheFirstPrompt) {
     const Finished run = run_ditwell(workdir, "e\n", failure.env, build);
     EXPECT_EQ(run.out, "");  // not even a prompt
     EXPECT_EQ(run.exit_code, 1);
-    const std::string start = failure.diagnostic_start;
+    const std::string start = harness::with_whole_clip_paths(build, workdir, failure.diagnostic_start);
     EXPECT_TRUE(run.err.starts_with(start.ends_with('\n') ? harness::through_pipes(build, start) : start))
         << run.err;
     // One line, ending in a reason after the last colon.
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {}, "ditwell: cannot open assets/fx/long_beep.mp3: No such file or directory\n"},
         StartFailure{"dot_clip_garbage", [](const fs::path& fx) {
                          write_file(fx / "short_beep.mp3", "this is no sound at all, just text\n");
-                     }, {}, "ditwell: cannot decode assets/fx/short_beep.mp3: "},
+                     }, {}, "ditwell: cannot decode assets/fx/short_beep.mp3: Unrecognized audio format\n"},
         StartFailure{"dash_clip_empty", [](const fs::path& fx) { write_file(fx / "long_beep.mp3", ""); },
                      {}, "ditwell: cannot decode assets/fx/long_beep.mp3: "},
         StartFailure{"dot_clip_is_a_folder", [](const fs::path& fx) {

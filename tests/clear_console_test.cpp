@@ -109,7 +109,7 @@ TEST_P(SlowClear, ComesBeforeAnythingElse) {
     Session session = start_ditwell(workdir, true, {path});
     type(session, "\x04");  // read once the prompt is there: the end of input
     const Finished run = finish(session);
-    EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.out, harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().out));
     EXPECT_EQ(run.exit_code, 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "dialogue_texts.h"
@@ -26,50 +27,64 @@ struct BrokenOutput {
 
 void PrintTo(const BrokenOutput& b, std::ostream* os) { *os << b.name; }
 
-class FailingOutput : public testing::TestWithParam<BrokenOutput> {};
+const char BROKEN_PIPE[] = "ditwell: cannot write standard output: Broken pipe\n";
 
+class FailingOutput : public testing::TestWithParam<std::tuple<harness::Build, BrokenOutput>> {};
+
+// Windows has no SIGPIPE: a pipe whose reader has gone is a failed write
+// there whatever the signal's setting.
 TEST_P(FailingOutput, EndsAtTheFirstWrite) {
-    harness::Launch launch = through_shell(harness::ditwell_launch(make_workdir(), false),
-                                           GetParam().shell_setup);
-    launch.default_sigpipe = GetParam().default_sigpipe;
+    const auto& [build, broken] = GetParam();
+    const bool windows = build == harness::Build::windows;
+    harness::Launch launch =
+        through_shell(harness::ditwell_launch(make_workdir(), false, {}, build), broken.shell_setup);
+    launch.default_sigpipe = broken.default_sigpipe;
     Session session = start_program(launch);
-    if (GetParam().reader_gone) close(std::exchange(session.output, -1));
+    if (broken.reader_gone) close(std::exchange(session.output, -1));
     type(session, "e\nhi!\ne\n");
     const Finished run = finish(session);
+    const int signal = windows ? 0 : broken.signal;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, GetParam().err);
-    EXPECT_EQ(run.signal, GetParam().signal);
-    if (GetParam().signal == 0) {
+    EXPECT_EQ(run.err, harness::through_pipes(build, signal == 0 && broken.err.empty() ? BROKEN_PIPE : broken.err));
+    EXPECT_EQ(run.signal, signal);
+    if (signal == 0) {
         EXPECT_EQ(run.exit_code, 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stdout, FailingOutput,
-    testing::Values(
-        BrokenOutput{"full_disk", "exec >/dev/full", false, false,
-                     "ditwell: cannot write standard output: No space left on device\n", 0},
-        BrokenOutput{"closed", "exec >&-", false, false,
-                     "ditwell: cannot write standard output: Bad file descriptor\n", 0},
-        BrokenOutput{"reader_gone_with_sigpipe_ignored", "", true, false,
-                     "ditwell: cannot write standard output: Broken pipe\n", 0},
-        BrokenOutput{"reader_gone_with_sigpipe_at_its_default", "", true, true, "", SIGPIPE}),
-    [](const testing::TestParamInfo<BrokenOutput>& info) { return info.param.name; });
+    testing::Combine(
+        testing::ValuesIn(harness::builds_under_test()),
+        testing::Values(
+            BrokenOutput{"full_disk", "exec >/dev/full", false, false,
+                         "ditwell: cannot write standard output: No space left on device\n", 0},
+            BrokenOutput{"closed", "exec >&-", false, false,
+                         "ditwell: cannot write standard output: Bad file descriptor\n", 0},
+            BrokenOutput{"reader_gone_with_sigpipe_ignored", "", true, false, BROKEN_PIPE, 0},
+            BrokenOutput{"reader_gone_with_sigpipe_at_its_default", "", true, true, "", SIGPIPE})),
+    build_and_case_name<BrokenOutput>);
 
 // The reader goes away in the middle of the dialogue: the next answer is the
 // first write that fails, and the program ends there.
-TEST(FailingOutput, EndsInTheMiddleOfTheDialogue) {
-    Session session = start_ditwell(make_workdir(), false);
-    wait_for(session, PROMPT);
+class ReaderGone : public testing::TestWithParam<harness::Build> {};
+
+TEST_P(ReaderGone, InTheMiddleOfTheDialogueEndsThere) {
+    const harness::Build build = GetParam();
+    const std::string prompt = harness::through_pipes(build, PROMPT);
+    Session session = start_ditwell(make_workdir(), false, {}, build);
+    wait_for(session, prompt);
     type(session, "e\n");
-    wait_for(session, PROMPT, PROMPT.size());
+    wait_for(session, prompt, prompt.size());
     const std::string shown_before = session.out;
     close(std::exchange(session.output, -1));
     type(session, "t\ne\n");
     const Finished run = finish(session);
-    EXPECT_EQ(shown_before, PROMPT + shown("•") + PROMPT);
-    EXPECT_EQ(run.err, "ditwell: cannot write standard output: Broken pipe\n");
+    EXPECT_EQ(shown_before, harness::through_pipes(build, PROMPT + shown("•") + PROMPT));
+    EXPECT_EQ(run.err, harness::through_pipes(build, BROKEN_PIPE));
     EXPECT_EQ(run.exit_code, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ReaderGone, testing::ValuesIn(harness::builds_under_test()), build_test_name);
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -79,31 +81,59 @@ TEST_P(LongClip, CtrlCWhileItSoundsEndsWith130) {
 INSTANTIATE_TEST_SUITE_P(Builds, LongClip, testing::ValuesIn(harness::builds_under_test()),
                          build_test_name);
 
+// PCM in a WAV file: `rate` one-byte samples a second, of silence.
+std::string silent_wav(int rate, size_t samples) {
+    const auto le32 = [](uint32_t n) {
+        return std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
+    };
+    const auto le16 = [](uint16_t n) { return std::string{char(n & 0xFF), char(n >> 8)}; };
+    const auto size = static_cast<uint32_t>(samples);
+    return "RIFF" + le32(36 + size) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) +
+           le32(static_cast<uint32_t>(rate)) + le32(static_cast<uint32_t>(rate)) + le16(1) + le16(8) +
+           "data" + le32(size) + std::string(samples, '\x80');
+}
+
+// An MP3 whose first frame holds a Xing header that claims `claimed_frames`
+// frames (of 36 ms), followed by `seconds` of silent frames.
+std::string mp3_claiming(uint32_t claimed_frames, double seconds) {
+    std::string file = harness::silent_mp3(seconds);
+    // After the 4-byte frame header and the 9 bytes of side information of a
+    // mono MPEG-2 frame; the flags say that the frame count follows.
+    const std::string xing = std::string("Xing") + std::string("\0\0\0\1", 4) +
+                             char(claimed_frames >> 24) + char(claimed_frames >> 16 & 0xFF) +
+                             char(claimed_frames >> 8 & 0xFF) + char(claimed_frames & 0xFF);
+    return file.replace(13, xing.size(), xing);
+}
+
 struct Length {
     const char* name;
-    double seconds;
+    std::function<std::string()> clip;
     bool refused;
 };
+
+void PrintTo(const Length& l, std::ostream* os) { *os << l.name; }
 
 class ClipLength : public testing::TestWithParam<std::tuple<Build, Length>> {};
 
 // Up to five minutes a clip is taken; beyond, start-up ends with the path
-// and the limit, quickly, however many hours the file would decode to.
+// and the limit, quickly, however many hours the file would decode to and
+// whatever its headers claim.
 TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
     const auto& [build, length] = GetParam();
     const fs::path workdir = make_workdir();
-    put_dot_clip(workdir, length.seconds);
+    std::ofstream(workdir / "assets/fx/short_beep.mp3", std::ios::binary | std::ios::trunc) << length.clip();
     const auto started = Clock::now();
     const Finished run = run_ditwell(workdir, "e\n", {}, build);
     const double took = std::chrono::duration<double>(Clock::now() - started).count();
     if (length.refused) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.exit_code, 1);
-        EXPECT_TRUE(run.err.starts_with("ditwell: cannot load assets/fx/short_beep.mp3: lasts ")) << run.err;
-        EXPECT_TRUE(run.err.ends_with(through_pipes(build, " s, more than the 5 minutes a clip may last\n")))
-            << run.err;
-        // Decoding four hours takes over a minute and gigabytes; telling
-        // the length takes a moment, and Wine a few more to start.
+        EXPECT_EQ(run.err, through_pipes(build, harness::with_whole_clip_paths(
+                                                    build, workdir,
+                                                    "ditwell: cannot load assets/fx/short_beep.mp3: holds more "
+                                                    "than the 5 minutes of sound a clip may have\n")));
+        // Decoding four hours takes over a minute and gigabytes; five
+        // minutes a moment, and Wine a few more to start.
         EXPECT_LT(took, 10.0) << "the clip was decoded";
     } else {
         EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("•") + PROMPT));
@@ -114,10 +144,17 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clips, ClipLength,
-    testing::Combine(testing::ValuesIn(harness::builds_under_test()),
-                     testing::Values(Length{"just_under_five_minutes", 298, false},
-                                     Length{"just_over_five_minutes", 302, true},
-                                     Length{"four_hours_in_14_MB", 4 * 3600, true})),
+    testing::Combine(
+        testing::ValuesIn(harness::builds_under_test()),
+        testing::Values(
+            Length{"just_under_five_minutes", [] { return harness::silent_mp3(298); }, false},
+            Length{"just_over_five_minutes", [] { return harness::silent_mp3(302); }, true},
+            Length{"four_hours_in_14_MB", [] { return harness::silent_mp3(4 * 3600); }, true},
+            Length{"mp3_claiming_2_s_holding_4_hours", [] { return mp3_claiming(56, 4 * 3600); }, true},
+            Length{"mp3_claiming_4_hours_holding_2_s", [] { return mp3_claiming(400000, 2); }, false},
+            Length{"wav_of_4_minutes_at_8_kHz", [] { return silent_wav(8000, 240 * 8000); }, false},
+            Length{"wav_of_2000_s_at_8_kHz_in_16_MB", [] { return silent_wav(8000, 2000 * 8000); }, true},
+            Length{"wav_at_1_kHz_in_16_MB", [] { return silent_wav(1000, 16000 * 1000); }, true})),
     build_and_case_name<Length>);
 
 }  // namespace

@@ -77,6 +77,33 @@ else
     expect_file "ditwell from the package, standard error" "$work/err" "$END_OF_INPUT"
     expect_status "ditwell from the package" "$status" 1
 
+    # A missing beep is named where the user can find it, not relative to
+    # the folder the launcher went to; a data folder the launcher cannot
+    # enter is its own one line. Both are put back before the purge.
+    data=/usr/share/ditwell
+    run_installed() {  # NAME EXPECTED-STDERR
+      local status=0
+      (cd "$work/anywhere" && env -i PATH=/usr/bin:/bin TERM=dumb SDL_AUDIODRIVER=dummy timeout 60 ditwell \
+        </dev/null >"$work/out" 2>"$work/err") || status=$?
+      expect_file "$1, standard output" "$work/out" ""
+      expect_file "$1, standard error" "$work/err" "$2"
+      expect_status "$1" "$status" 1
+    }
+    if "${sudo[@]}" mv "$data/assets/fx/short_beep.mp3" "$work/short_beep.mp3"; then
+      run_installed "ditwell from the package without its dot beep" \
+        "ditwell: cannot open $data/assets/fx/short_beep.mp3: No such file or directory\\n"
+      "${sudo[@]}" mv "$work/short_beep.mp3" "$data/assets/fx/short_beep.mp3"
+    else
+      fail "could not take $data/assets/fx/short_beep.mp3 away"
+    fi
+    if "${sudo[@]}" mv "$data" "$data.away"; then
+      run_installed "ditwell from the package without its data folder" \
+        "ditwell: cannot enter $data, the folder of its sounds: No such file or directory\\n"
+      "${sudo[@]}" mv "$data.away" "$data"
+    else
+      fail "could not take $data away"
+    fi
+
     manual=$(man -w ditwell 2>&1 || true)
     [ "$manual" = /usr/share/man/man1/ditwell.1.gz ] ||
       fail "man -w ditwell: \"$manual\", expected /usr/share/man/man1/ditwell.1.gz"

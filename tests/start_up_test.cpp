@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -44,25 +45,48 @@ struct StartFailure {
     std::vector<std::string> env;
     std::string start;  // the whole line, or where a library speaks its start
     std::string end;    // and then its end
+    // The start under Wine where it differs: Windows has no named pipes,
+    // devices or sockets among its files, and Wine shows them as it can.
+    std::string start_under_wine = {};
 };
 
 void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
 
-class StartUp : public testing::TestWithParam<StartFailure> {};
+// Each case runs on each build under test; the Windows build ends its line
+// with CR LF and names the clip by its Windows path.
+class StartUp : public testing::TestWithParam<std::tuple<harness::Build, StartFailure>> {};
 
 TEST_P(StartUp, LeavesOneLine) {
+    const auto& [build, failure] = GetParam();
     const fs::path workdir = make_workdir();
-    GetParam().spoil(workdir / "assets/fx");
-    const Finished run = run_ditwell(workdir, "e\n", GetParam().env);
+    failure.spoil(workdir / "assets/fx");
+    const Finished run = run_ditwell(workdir, "e\n", failure.env, build);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exit_code, 1);
-    if (GetParam().end.empty()) {
-        EXPECT_EQ(run.err, GetParam().start);
+    const bool windows = build == harness::Build::windows;
+    const std::string start = harness::with_whole_clip_paths(
+        build, workdir, windows && !failure.start_under_wine.empty() ? failure.start_under_wine : failure.start);
+    const std::string end = harness::through_pipes(build, failure.end);
+    if (failure.end.empty()) {
+        EXPECT_EQ(run.err, harness::through_pipes(build, start));
     } else {
-        EXPECT_TRUE(run.err.starts_with(GetParam().start)) << run.err;
-        EXPECT_TRUE(run.err.ends_with(GetParam().end)) << run.err;
+        EXPECT_TRUE(run.err.starts_with(start)) << run.err;
+        EXPECT_TRUE(run.err.ends_with(end)) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
+}
+
+// The audio libraries of Linux, on the native build alone.
+class StartUpOnLinux : public testing::TestWithParam<StartFailure> {};
+
+TEST_P(StartUpOnLinux, LeavesOneLine) {
+    const StartFailure& failure = GetParam();
+    const Finished run = run_ditwell(make_workdir(), "e\n", failure.env);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with(failure.start)) << run.err;
+    EXPECT_TRUE(run.err.ends_with(failure.end)) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
 const char DOT[] = "assets/fx/short_beep.mp3";
@@ -78,7 +102,7 @@ std::vector<std::string> with(std::vector<std::string> env, const std::string& s
 
 INSTANTIATE_TEST_SUITE_P(
     Clips, StartUp,
-    testing::Values(
+    testing::Combine(testing::ValuesIn(harness::builds_under_test()), testing::Values(
         StartFailure{"dot_clip_is_a_folder",
                      [](const fs::path& fx) {
                          fs::remove(fx / "short_beep.mp3");
@@ -90,19 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::remove(fx / "short_beep.mp3");
                          ASSERT_EQ(mkfifo((fx / "short_beep.mp3").c_str(), 0600), 0);
                      },
-                     {}, std::string("ditwell: cannot open ") + DOT + ": is a named pipe, not a regular file\n", ""},
+                     {}, std::string("ditwell: cannot open ") + DOT + ": is a named pipe, not a regular file\n", "",
+                     // A file of no bytes to Wine, which does not wait for a writer.
+                     std::string("ditwell: cannot decode ") + DOT +
+                         ": Couldn't read first 4 bytes of audio data\n"},
         StartFailure{"dot_clip_links_to_dev_zero",
                      [](const fs::path& fx) {
                          fs::remove(fx / "short_beep.mp3");
                          fs::create_symlink("/dev/zero", fx / "short_beep.mp3");
                      },
-                     {}, std::string("ditwell: cannot open ") + DOT + ": is a device, not a regular file\n", ""},
+                     {}, std::string("ditwell: cannot open ") + DOT + ": is a device, not a regular file\n", "",
+                     // A file that cannot be sought in to Wine, read no further.
+                     std::string("ditwell: cannot decode ") + DOT + ": windows_file_seek: Negative seek.\n"},
         StartFailure{"dot_clip_is_a_socket",
                      [](const fs::path& fx) {
                          fs::remove(fx / "short_beep.mp3");
                          make_socket(fx / "short_beep.mp3");
                      },
-                     {}, std::string("ditwell: cannot open ") + DOT + ": is a socket, not a regular file\n", ""},
+                     {}, std::string("ditwell: cannot open ") + DOT + ": is a socket, not a regular file\n", "",
+                     // No file at all to Wine.
+                     std::string("ditwell: cannot open ") + DOT + ": No such file or directory\n"},
         StartFailure{"dash_clip_of_17_MiB",
                      [](const fs::path& fx) { fs::resize_file(fx / "long_beep.mp3", 17 << 20); },
                      {},
@@ -111,7 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The decoder warns about the stream before the mixer gives up.
         StartFailure{"dot_clip_cut_after_300_bytes",
                      [](const fs::path& fx) { keep_first_bytes(fx / "short_beep.mp3", 300); },
-                     {}, std::string("ditwell: cannot decode ") + DOT + ": ", "\n"},
+                     {}, std::string("ditwell: cannot decode ") + DOT + ": ", "\n"})),
+    build_and_case_name<StartFailure>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Audio, StartUpOnLinux,
+    testing::Values(
         // ALSA lists its failed lookups line by line before SDL gives up.
         StartFailure{"unknown_alsa_device", [](const fs::path&) {},
                      {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"},
@@ -138,13 +174,19 @@ TEST(StartUpWithoutSoundCard, LeavesOneLine) {
 
 // A clip cut short still decodes, with a warning from the decoder: the start
 // is a good one, and a good start says nothing on stderr.
-TEST(StartUpWithCutClip, SaysNothing) {
+class StartUpWithCutClip : public testing::TestWithParam<harness::Build> {};
+
+TEST_P(StartUpWithCutClip, SaysNothing) {
+    const harness::Build build = GetParam();
     const fs::path workdir = make_workdir();
     keep_first_bytes(workdir / DOT, 2000);
-    const Finished run = run_ditwell(workdir, "e\n");
-    EXPECT_EQ(run.out, PROMPT + shown("•") + PROMPT);
-    EXPECT_EQ(run.err, END_OF_INPUT);
+    const Finished run = run_ditwell(workdir, "e\n", {}, build);
+    EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT + shown("•") + PROMPT));
+    EXPECT_EQ(run.err, harness::through_pipes(build, END_OF_INPUT));
     EXPECT_EQ(run.exit_code, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, StartUpWithCutClip, testing::ValuesIn(harness::builds_under_test()),
+                         build_test_name);
 
 }  // namespace

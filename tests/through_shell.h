@@ -1,6 +1,7 @@
 // The program started the way a shell script would set it up: /bin/sh runs
 // `setup` (closing or redirecting a standard stream, setting a ulimit) and
-// then puts the program in its place with exec.
+// then puts the program (with its arguments: Wine and ditwell.exe) in its
+// place with exec.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "ditwell_launch.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -76,6 +77,24 @@ Launch ditwell_launch(const fs::path& workdir, bool on_terminal,
 std::string through_pipes(Build build, std::string_view text) {
     // The same line ends as a terminal's.
     return build == Build::native ? std::string(text) : on_terminal(text);
+}
+
+std::string with_whole_clip_paths(Build build, const fs::path& workdir, std::string_view text) {
+    constexpr std::string_view CLIPS = "assets/fx/";
+    std::string result;
+    for (size_t at; (at = text.find(CLIPS)) != std::string_view::npos;) {
+        result += text.substr(0, at);
+        size_t end = text.find_first_of(": \r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string whole = (workdir / text.substr(at, end - at)).string();
+        if (build == Build::windows) {
+            std::replace(whole.begin(), whole.end(), '/', '\\');
+            whole = "Z:" + whole;
+        }
+        result += whole;
+        text.remove_prefix(end);
+    }
+    return result + std::string(text);
 }
 
 TempFolder make_ditwell_workdir() {

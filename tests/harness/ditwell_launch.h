@@ -38,6 +38,12 @@ Launch ditwell_launch(const std::filesystem::path& workdir, bool on_terminal,
 // Windows build's C library ends each line with CR LF there.
 std::string through_pipes(Build build, std::string_view text);
 
+// `text` with each clip path in it ("assets/fx/...") as the program names
+// it in a diagnostic: whole, from the root of `workdir`, so that a user who
+// did not choose the folder finds the file. Under Wine the root is drive Z:
+// and the separators are backslashes.
+std::string with_whole_clip_paths(Build build, const std::filesystem::path& workdir, std::string_view text);
+
 // A fresh working folder holding assets/fx with both clips.
 TempFolder make_ditwell_workdir();
 
