@@ -16,8 +16,7 @@ namespace {
 
 // Only async-signal-safe calls from here on: the handler may cut into a
 // read, a sleep, a wait or a write of stdio.
-constexpr char INTERRUPTED[] = "\nditwell: interrupted\n";
-constexpr int INTERRUPTED_STATUS = 128 + SIGINT;
+constexpr auto INTERRUPTED = interrupted_line("\n");
 
 // Writes `text` to `fd` if that can be done without waiting; a pipe that
 // nobody reads or a stopped terminal must not keep the program from ending,
@@ -61,8 +60,8 @@ void write_without_waiting(int fd, const char* text, size_t size) {
 void on_interrupt(int) {
     const int fd = diagnostics_fd;
     // The leading line break ends the "^C" the terminal echoed.
-    const char* text = INTERRUPTED;
-    size_t size = sizeof INTERRUPTED - 1;
+    const char* text = INTERRUPTED.data();
+    size_t size = INTERRUPTED.size();
     if (!isatty(fd)) ++text, --size;
     write_without_waiting(fd, text, size);
     _exit(INTERRUPTED_STATUS);

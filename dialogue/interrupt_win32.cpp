@@ -11,8 +11,7 @@ namespace {
 
 // With the line ends the C library's text mode gives every other line on
 // standard error, as this line is written past it.
-constexpr char INTERRUPTED[] = "\r\nditwell: interrupted\r\n";
-constexpr int INTERRUPTED_STATUS = 128 + SIGINT;
+constexpr auto INTERRUPTED = interrupted_line("\r\n");
 // Long enough for a console, a file or a pipe with room to take the line.
 constexpr DWORD MOST_WAIT_FOR_MESSAGE_MS = 200;
 
@@ -36,8 +35,8 @@ BOOL WINAPI on_interrupt(DWORD event) {
     // On a console the cursor may still stand after the prompt; elsewhere
     // the diagnostic is a line of its own already. Asked of where the
     // diagnostic goes: standard error itself is the null device by now.
-    Message message{reinterpret_cast<HANDLE>(_get_osfhandle(diagnostics_fd)), INTERRUPTED,
-                    sizeof INTERRUPTED - 1};
+    Message message{reinterpret_cast<HANDLE>(_get_osfhandle(diagnostics_fd)), INTERRUPTED.data(),
+                    static_cast<DWORD>(INTERRUPTED.size())};
     DWORD mode;
     if (!GetConsoleMode(message.to, &mode)) message.text += 2, message.size -= 2;
     // A full pipe that nobody reads blocks a write until it is read, on

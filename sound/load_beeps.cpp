@@ -34,11 +34,13 @@ constexpr int MIXING_BUFFER_FRAMES = 1024;
 #endif
 
 // Far more than a beep needs; a larger file is a mistake, not a clip.
-constexpr std::uintmax_t CLIP_LIMIT_BYTES = std::uintmax_t{16} << 20;
+constexpr std::uintmax_t CLIP_LIMIT_MIB = 16;
+constexpr std::uintmax_t CLIP_LIMIT_BYTES = CLIP_LIMIT_MIB << 20;
 // The same for the sound a file holds: a few MiB of MP3 or Ogg at a low bit
 // rate decode to hours, and gigabytes, of samples, whatever their headers
 // claim. Five minutes decode in a fraction of a second.
-constexpr int CLIP_LIMIT_SECONDS = 5 * 60;
+constexpr int CLIP_LIMIT_MINUTES = 5;
+constexpr int CLIP_LIMIT_SECONDS = CLIP_LIMIT_MINUTES * 60;
 // What the decoding of one clip may take beyond its five minutes of samples:
 // the decoder's own state and the part of a piece past the limit.
 constexpr std::size_t DECODING_ROOM_BYTES = std::size_t{4} << 20;
@@ -49,7 +51,6 @@ constexpr std::size_t DECODING_ROOM_BYTES = std::size_t{4} << 20;
 // refused as too long.
 constexpr std::size_t CONVERSION_LIMIT_BYTES = std::size_t{256} << 20;
 
-const char TOO_LONG[] = "holds more than the 5 minutes of sound a clip may have";
 
 // While audio starts and the clips load, what the libraries write to
 // standard error on their own is caught; a failure folds its gist into the
@@ -73,7 +74,8 @@ std::string shown_path(const char* path) {
 // follows) is beside the point.
 [[noreturn]] void fail_too_long(const char* path) {
     stop_catching_chatter();
-    fail("cannot load " + shown_path(path) + ": " + TOO_LONG);
+    fail("cannot load " + shown_path(path) + ": holds more than the " + std::to_string(CLIP_LIMIT_MINUTES) +
+         " minutes of sound a clip may have");
 }
 
 // Why the file at `path` cannot be a clip, or nothing. A named pipe would
@@ -96,7 +98,8 @@ std::string why_no_clip(const char* path) {
     }
     const std::uintmax_t size = fs::file_size(path, error);
     if (!error && size > CLIP_LIMIT_BYTES)
-        return "is " + std::to_string(size) + " bytes, more than the 16 MiB a clip may have";
+        return "is " + std::to_string(size) + " bytes, more than the " + std::to_string(CLIP_LIMIT_MIB) +
+               " MiB a clip may have";
     return {};
 }
 

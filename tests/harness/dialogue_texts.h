@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/interrupt.h"
 #include "dialogue/texts.h"
 
 // Through a pipe, on standard output: the program's own texts.
@@ -16,7 +17,7 @@ inline const std::string PROMPT_LINE = PROMPT.substr(0, PROMPT.find('\n'));
 
 // On standard error, before it ends with a failure status.
 inline const std::string END_OF_INPUT = "ditwell: end of input\n";
-inline const std::string INTERRUPTED = "ditwell: interrupted\n";
+inline const std::string INTERRUPTED = std::string(INTERRUPTED_WORDS) + "\n";
 
 // The answer to an accepted line, whose Morse text is `morse`.
 inline std::string shown(std::string_view morse) { return HEADING + std::string(morse) + "\n" + RULE; }
