@@ -5,19 +5,26 @@
 #include <string_view>
 
 // Makes the console exchange UTF-8 and buffers standard output; output is
-// flushed whenever the program is about to block. Standard streams that
-// were closed at start stay closed as far as the program can tell, but
-// their numbers are taken, so that no file the program or a library opens
-// later can pass for one of them.
+// flushed whenever the program is about to block. On every system a
+// standard input that is closed or missing at start is the end of input,
+// and writing to a closed standard output fails.
+// - Linux: the numbers of closed standard streams are taken (by the null
+//   device, opened for reading only), so that no file the program or a
+//   library opens later can pass for one of them.
+// - Windows: the C library gives a stream without a handle no descriptor
+//   that a later file could take, so nothing is taken.
 void prepare_console();
 
-// Starts "cls" (Windows) or "clear" through the system shell and returns
-// while it may still run. Its result does not matter: whatever it writes
-// stays, and the program goes on. Until finish_clearing_console, a failure
-// waits for it before its diagnostic.
+// Clears the console through the system shell; its result does not matter:
+// whatever it writes stays, and the program goes on.
+// - Linux: starts "clear" and returns while it may still run, so that the
+//   audio starts meanwhile; until finish_clearing_console, a failure waits
+//   for it before its diagnostic.
+// - Windows: runs "cls" to its end before returning (cmd.exe clears the
+//   console the program shares with it).
 void start_clearing_console();
 
-// Waits until the clear command has finished.
+// Waits until the clear command has finished (at once on Windows).
 void finish_clearing_console();
 
 // Writes to standard output, which is flushed by flush_out and before every
