@@ -11,8 +11,8 @@
 // - Linux: the numbers of closed standard streams are taken (by the null
 //   device, opened for reading only), so that no file the program or a
 //   library opens later can pass for one of them.
-// - Windows: the C library gives a stream without a handle no descriptor
-//   that a later file could take, so nothing is taken.
+// - Windows: nothing is taken; a missing standard input is told by its
+//   handle when it is read.
 void prepare_console();
 
 // Clears the console through the system shell; its result does not matter:
