@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "util/descriptors.h"
+#include "util/gist.h"
 #include "util/fail.h"
 
 namespace {
@@ -15,33 +16,6 @@ std::FILE* caught = nullptr;
 // The gist comes from the first line; a screenful of library messages is
 // not read.
 constexpr size_t READ_BACK_BYTES = 4096;
-
-// "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'" becomes
-// "ALSA lib: cannot find card '0'", and
-// "[src/libmpg123/parse.c:do_readahead():1140] warning: ..." becomes
-// "warning: ...": a word naming a C source file is where the library said
-// it, not what.
-std::string gist_of(std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(" \r\n"), text.size()));
-    text = text.substr(0, text.find_first_of("\r\n"));
-    std::string before, after;
-    bool located = false;
-    while (!text.empty()) {
-        const size_t end = text.find(' ');
-        const std::string_view word = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (word.empty()) continue;
-        if (word.find(".c:") != std::string_view::npos) {
-            located = true;
-            continue;
-        }
-        std::string& into = located ? after : before;
-        if (!into.empty()) into += ' ';
-        into += word;
-    }
-    if (before.empty() || after.empty()) return before + after;
-    return before + ": " + after;
-}
 
 // Standard error is the real one again, and diagnostics go to it.
 void put_back_standard_error() {
