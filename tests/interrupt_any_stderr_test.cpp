@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_to_end(int fd) {
+std::string read_all_of(int fd) {
     std::string text;
     char chunk[65536];
     for (;;) {
@@ -64,7 +64,7 @@ TEST_P(InterruptWithStderr, InAFullPipeNobodyReads) {
     kill(session.pid, SIGINT);
     // 20 s is far beyond what ending takes: only a hang runs into it.
     const std::optional<harness::Exit> exit = harness::reap_within(session, 20s);
-    const std::string err = read_to_end(errors);
+    const std::string err = read_all_of(errors);
     close(errors);
     ASSERT_TRUE(exit.has_value()) << "the program did not end";
     EXPECT_EQ(exit->exit_code, 130);
@@ -90,7 +90,7 @@ TEST_P(InterruptWithStderr, InAFullPipeAtAnyMoment) {
         std::this_thread::sleep_for(after);
         kill(session.pid, SIGINT);
         const std::optional<harness::Exit> exit = harness::reap_within(session, 20s);
-        read_to_end(errors);
+        read_all_of(errors);
         close(errors);
         ++runs;
         ASSERT_TRUE(exit.has_value()) << "the program did not end, Ctrl+C after " << after.count() << " ms";
