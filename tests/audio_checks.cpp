@@ -75,16 +75,16 @@ std::vector<std::string> program_env(const SoundServer& server, const std::strin
 
 // The first prompt comes once the audio output is open, which may wait for
 // the server to connect the program's stream.
-void wait_for_prompt(const SoundServer& server, Session& session, const std::string& prompt) {
+void wait_for_prompt(const SoundServer& server, harness::Child& session, const std::string& prompt) {
     read_until_connected(server, session, prompt, 0, Clock::now() + 20s);
     wait_for(session, prompt, 0, 0s);  // fails the test, with all the output, if it is not there
 }
 
 // Ends the program however the test leaves, so that no player outlives it.
 struct Finisher {
-    Session& session;
-    std::optional<Finished> finished;
-    Finished& get() {
+    harness::Child& session;
+    std::optional<harness::Ran> finished;
+    harness::Ran& get() {
         if (!finished) finished = finish(session);
         return *finished;
     }
@@ -124,7 +124,7 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
     // samples can come late.
     ASSERT_TRUE(recording.wait_steady(500ms, 20s)) << "the sink never started mixing";
 
-    Session session = start_ditwell(make_workdir(), false, program_env(server, sdl_driver), build);
+    harness::Child session = start_ditwell(make_workdir(), false, program_env(server, sdl_driver), build);
     Finisher finisher{session, std::nullopt};
     wait_for_prompt(server, session, prompt);
     ASSERT_FALSE(testing::Test::HasFailure());
@@ -171,7 +171,7 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
         std::cout << "the stream stalled; typing SOS again\n";
     }
     recording.stop();
-    const Finished& run = finisher.get();
+    const harness::Ran& run = finisher.get();
 
     ASSERT_EQ(tones.size(), 9u) << "ditwell wrote to stderr:\n" << run.err;
     for (size_t i = 0; i < tones.size(); ++i) {
@@ -207,7 +207,7 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
 }
 
 void expect_ctrl_c_to_end_playback(const SoundServer& server, const std::string& sdl_driver) {
-    Session session = start_ditwell(make_workdir(), true, program_env(server, sdl_driver));
+    harness::Child session = start_ditwell(make_workdir(), true, program_env(server, sdl_driver));
     wait_for_prompt(server, session, on_terminal(PROMPT));
     type(session, "SOS\n");  // 3.2 s of sound
     const std::string rule = on_terminal(RULE);
@@ -215,8 +215,8 @@ void expect_ctrl_c_to_end_playback(const SoundServer& server, const std::string&
     std::this_thread::sleep_for(300ms);
     const Clock::time_point pressed = Clock::now();
     type(session, "\x03");
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_LT(Clock::now() - pressed, 1s) << "the rest of the line was played out first";
-    EXPECT_EQ(run.exit_code, 130);
+    EXPECT_EQ(run.exit.exit_code, 130);
     EXPECT_TRUE(run.out.ends_with(rule + INTERRUPTED_ON_TERMINAL)) << run.out;
 }

@@ -45,9 +45,9 @@ TEST_P(StartUp, FailsBeforeTheFirstPrompt) {
     const auto& [build, failure] = GetParam();
     const fs::path workdir = make_workdir();
     failure.spoil(workdir / "assets/fx");
-    const Finished run = run_ditwell(workdir, "e\n", failure.env, build);
+    const harness::Ran run = run_ditwell(workdir, "e\n", failure.env, build);
     EXPECT_EQ(run.out, "");  // not even a prompt
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
     const std::string start = harness::with_whole_clip_paths(build, workdir, failure.diagnostic_start);
     EXPECT_TRUE(run.err.starts_with(start.ends_with('\n') ? harness::through_pipes(build, start) : start))
         << run.err;
@@ -105,7 +105,7 @@ struct Pace {
 TEST(Pacing, EachLineTakesItsWaits) {
     const Pace paces[] = {{"", 0.0},  {" ", 0.4},   {"e", 0.2},   {"t", 0.4},
                           {"Hi", 1.6}, {"SOS", 3.2}, {"a b", 2.8}, {"e ", 1.0}};
-    Session session = start_ditwell(make_workdir(), false);
+    harness::Child session = start_ditwell(make_workdir(), false);
     wait_for(session, PROMPT);
     for (const Pace& pace : paces) {
         const size_t seen = session.out.size();

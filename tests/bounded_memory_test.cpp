@@ -32,8 +32,8 @@ constexpr bool SANITIZED = false;
 
 const std::string LIMIT_ADDRESS_SPACE = "ulimit -v 200000";
 
-Session start_limited(bool limited) {
-    return start_program(
+harness::Child start_limited(bool limited) {
+    return harness::spawn(
         through_shell(harness::ditwell_launch(make_workdir(), false), limited ? LIMIT_ADDRESS_SPACE : ""));
 }
 
@@ -42,7 +42,7 @@ constexpr size_t MiB = size_t{1} << 20;
 // Types `head`, then `pattern` over and over up to `body_bytes`, then
 // `tail`, without holding the whole input here; stops quietly where the
 // program stops reading.
-void feed(Session& session, std::string_view head, std::string_view pattern, size_t body_bytes,
+void feed(harness::Child& session, std::string_view head, std::string_view pattern, size_t body_bytes,
           std::string_view tail) {
     std::string block;
     while (block.size() < 64 * 1024) block += pattern;
@@ -70,12 +70,12 @@ void PrintTo(const HugeInput& h, std::ostream* os) { *os << h.name; }
 class HugeLines : public testing::TestWithParam<HugeInput> {};
 
 TEST_P(HugeLines, AreRefusedWithinTheLimit) {
-    Session session = start_limited(!SANITIZED);
+    harness::Child session = start_limited(!SANITIZED);
     feed(session, GetParam().head, GetParam().pattern, GetParam().body_bytes, GetParam().tail);
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_EQ(run.out, GetParam().out);
     EXPECT_EQ(run.err, END_OF_INPUT);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutOfMemory, EndsWithItsOwnDiagnostic) {
     if (SANITIZED) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
     // "h" is "••••": 13 bytes of Morse text per byte typed, 260 MB in all.
-    Session session = start_limited(true);
+    harness::Child session = start_limited(true);
     feed(session, "", "h", 20 * MiB, "\ne\n");
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_EQ(run.out, PROMPT);
     EXPECT_EQ(run.err, "ditwell: out of memory\n");
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit.exit_code, 1);
+    EXPECT_EQ(run.exit.signal, 0);
 }
 
 // A long line is read and converted in pieces of 64 KiB. A character that
@@ -121,24 +121,24 @@ void PrintTo(const Straddle& s, std::ostream* os) { *os << s.name; }
 class PieceBorders : public testing::TestWithParam<Straddle> {};
 
 TEST_P(PieceBorders, SplitNoCharacter) {
-    Session session = start_ditwell(make_workdir(), false);
+    harness::Child session = start_ditwell(make_workdir(), false);
     type(session, std::string(PIECE_BYTES - 1, 'e') + GetParam().at_border + "e\n");
     if (GetParam().morse.empty()) {
         type(session, "e\n");
-        const Finished run = finish(session);
+        const harness::Ran run = finish(session);
         EXPECT_EQ(run.out, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT);
         EXPECT_EQ(run.err, END_OF_INPUT);
-        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.exit.exit_code, 1);
         return;
     }
     // Shown in full; its hours of sound are cut short.
     wait_for(session, RULE);
     kill(session.pid, SIGINT);
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     std::string morse;
     for (size_t i = 0; i < PIECE_BYTES - 1; ++i) morse += "• ";
     EXPECT_EQ(run.out, PROMPT + shown(morse + GetParam().morse));
-    EXPECT_EQ(run.exit_code, 130);
+    EXPECT_EQ(run.exit.exit_code, 130);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,7 +64,7 @@ class InterruptDuringClear : public testing::TestWithParam<Interruption> {};
 TEST_P(InterruptDuringClear, EndsTheProgram) {
     const fs::path workdir = make_workdir();
     const std::string path = stand_in_clear(workdir, LINGERING_CLEAR);
-    Session session = start_ditwell(workdir, GetParam().on_terminal, {path});
+    harness::Child session = start_ditwell(workdir, GetParam().on_terminal, {path});
     const pid_t clear = wait_for_clear(workdir);
     // On a terminal Ctrl+C reaches the whole foreground group, the clear
     // command with it. A signal to the program's id reaches the program
@@ -77,9 +77,9 @@ TEST_P(InterruptDuringClear, EndsTheProgram) {
         kill(session.pid, SIGINT);
         if (clear > 0) kill(clear, SIGINT);
     }
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     if (GetParam().on_terminal && clear > 0) kill(clear, SIGINT);
-    EXPECT_EQ(run.exit_code, 130);
+    EXPECT_EQ(run.exit.exit_code, 130);
     EXPECT_EQ(run.out, GetParam().out);
     EXPECT_EQ(run.err, GetParam().err);
 }
@@ -106,11 +106,11 @@ TEST_P(SlowClear, ComesBeforeAnythingElse) {
     const fs::path workdir = make_workdir();
     GetParam().spoil(workdir / "assets/fx");
     const std::string path = stand_in_clear(workdir, "sleep 0.3\nprintf CLEARED\n");
-    Session session = start_ditwell(workdir, true, {path});
+    harness::Child session = start_ditwell(workdir, true, {path});
     type(session, "\x04");  // read once the prompt is there: the end of input
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_EQ(run.out, harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().out));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -73,7 +73,7 @@ const std::vector<std::vector<int16_t>>& decoded_clips() {
 struct DiskRun {
     fs::path workdir;
     fs::path stream;
-    Session session;
+    harness::Child session;
     harness::Build build = harness::Build::native;
 };
 

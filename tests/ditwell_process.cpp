@@ -42,9 +42,9 @@ WorkdirRemover& workdir_remover() {
     return *remover;
 }
 
-Finished finished(std::string out, std::string err, const Exit& exit) {
-    if (exit.stopped) ADD_FAILURE() << "the program did not end; killed it";
-    return {std::move(out), std::move(err), exit.exit_code, exit.signal};
+Ran checked(Ran ran) {
+    if (ran.exit.stopped) ADD_FAILURE() << "the program did not end; killed it";
+    return ran;
 }
 
 }  // namespace
@@ -56,35 +56,30 @@ fs::path make_workdir() {
     return workdir;
 }
 
-Session start_program(const Launch& launch) { return spawn(launch); }
-
-Session start_ditwell(const fs::path& workdir, bool on_terminal,
-                      const std::vector<std::string>& env, Build build) {
-    return start_program(ditwell_launch(workdir, on_terminal, env, build));
+Child start_ditwell(const fs::path& workdir, bool on_terminal,
+                    const std::vector<std::string>& env, Build build) {
+    return spawn(ditwell_launch(workdir, on_terminal, env, build));
 }
 
 std::string build_test_name(const testing::TestParamInfo<Build>& info) {
     return build_name(info.param);
 }
 
-Finished run_program(const Launch& launch, std::string_view input) {
-    Ran ran = run(launch, input, 120s);
-    return finished(std::move(ran.out), std::move(ran.err), ran.exit);
-}
+Ran run_program(const Launch& launch, std::string_view input) { return checked(run(launch, input, 120s)); }
 
-Finished run_ditwell(const fs::path& workdir, std::string_view input,
+Ran run_ditwell(const fs::path& workdir, std::string_view input,
                      const std::vector<std::string>& env, Build build) {
     return run_program(ditwell_launch(workdir, false, env, build), input);
 }
 
-void type(Session& session, std::string_view text) {
+void type(Child& session, std::string_view text) {
     if (!write_all(session, text, Clock::now() + 20s))
         ADD_FAILURE() << "could not type \"" << text << "\": the program stopped reading, or did "
                       << "not read for 20 s; output so far:\n" << session.out << "\nerrors so far:\n"
                       << session.err;
 }
 
-void pass_signal_keys_on(Session& session) {
+void pass_signal_keys_on(Child& session) {
     termios settings{};
     // The master side of a pseudo-terminal reads and sets the terminal's
     // settings.
@@ -93,7 +88,7 @@ void pass_signal_keys_on(Session& session) {
     if (tcsetattr(session.input, TCSANOW, &settings) != 0) ADD_FAILURE() << "tcsetattr failed";
 }
 
-void wait_for_console_to_read_keys(Session& session) {
+void wait_for_console_to_read_keys(Child& session) {
     const auto give_up = Clock::now() + 20s;
     termios settings{};
     while (tcgetattr(session.input, &settings) == 0 && (settings.c_lflag & ICANON) != 0) {
@@ -102,7 +97,7 @@ void wait_for_console_to_read_keys(Session& session) {
     }
 }
 
-Clock::time_point wait_for(Session& session, std::string_view text, size_t from,
+Clock::time_point wait_for(Child& session, std::string_view text, size_t from,
                            std::chrono::milliseconds limit) {
     switch (read_until(session, text, from, Clock::now() + limit)) {
     case Awaited::seen:
@@ -119,7 +114,7 @@ Clock::time_point wait_for(Session& session, std::string_view text, size_t from,
     return Clock::now();
 }
 
-Finished finish(Session& session) {
+Ran finish(Child& session) {
     const Exit exit = finish_child(session, Clock::now() + 60s);
-    return finished(session.out, session.err, exit);
+    return checked({session.out, session.err, exit});
 }

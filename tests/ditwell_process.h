@@ -20,29 +20,20 @@
 // program ends).
 std::filesystem::path make_workdir();
 
-// How a run ended and what it wrote.
-struct Finished {
-    std::string out;
-    std::string err;     // empty on a terminal: there it is all in `out`
-    int exit_code = -1;  // -1 when ended by a signal
-    int signal = 0;
-};
-
 // Runs the program with `input` on its standard input and waits for it to
-// end. `env` adds to (or overrides) the test environment: TERM=dumb, so the
+// end; a run that had to be killed fails the test. What it wrote is in
+// `out` and `err` (empty on a terminal: there it is all in `out`), how it
+// ended in `exit`. `env` adds to (or overrides) the test environment: TERM=dumb, so the
 // clear command writes nothing, and SDL_AUDIODRIVER=dummy.
 // `build` says which build runs: harness::Build::windows is ditwell.exe
 // under Wine.
-Finished run_ditwell(const std::filesystem::path& workdir, std::string_view input,
+harness::Ran run_ditwell(const std::filesystem::path& workdir, std::string_view input,
                      const std::vector<std::string>& env = {},
                      harness::Build build = harness::Build::native);
 
-// A running program that a test types into and watches: its pid, input,
-// output and errors (-1 on a terminal), and in `out` and `err` what it has
-// written so far. It is stopped if it still runs when this goes away.
-using Session = harness::Child;
-
-Session start_ditwell(const std::filesystem::path& workdir, bool on_terminal,
+// The program running, for a test to type into and watch
+// (harness::Child: its pid, streams, and what it has written so far).
+harness::Child start_ditwell(const std::filesystem::path& workdir, bool on_terminal,
                       const std::vector<std::string>& env = {},
                       harness::Build build = harness::Build::native);
 
@@ -57,27 +48,26 @@ std::string build_and_case_name(const testing::TestParamInfo<std::tuple<harness:
 
 // The same for any program, started as `launch` says: for instance
 // harness::ditwell_launch(...) with another argv, more descriptors or a
-// terminal of another size.
-Session start_program(const harness::Launch& launch);
-Finished run_program(const harness::Launch& launch, std::string_view input);
+// terminal of another size. (Started without waiting: harness::spawn.)
+harness::Ran run_program(const harness::Launch& launch, std::string_view input);
 
-void type(Session& session, std::string_view text);
+void type(harness::Child& session, std::string_view text);
 
 // Has the terminal pass Ctrl+C and Ctrl+Z to the program as the keys they
 // are, as a Windows console takes them, rather than raise SIGINT and
 // SIGTSTP. Wine's console leaves the terminal's signal keys on.
-void pass_signal_keys_on(Session& session);
+void pass_signal_keys_on(harness::Child& session);
 
 // Waits until Wine's console has taken the terminal over (set it raw, with
 // no echo of its own), which it does once the program first reads: keys
 // typed before that would be echoed by the terminal, and Enter would reach
 // the console as a line feed, which ends no line there.
-void wait_for_console_to_read_keys(Session& session);
+void wait_for_console_to_read_keys(harness::Child& session);
 
 // Reads output until `text` occurs at or after byte `from` of session.out,
 // and returns when it was first seen; fails the test after `limit`.
-Clock::time_point wait_for(Session& session, std::string_view text, size_t from = 0,
+Clock::time_point wait_for(harness::Child& session, std::string_view text, size_t from = 0,
                            std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Closes the input, reads what is left and waits for the program to end.
-Finished finish(Session& session);
+harness::Ran finish(harness::Child& session);

@@ -22,20 +22,20 @@ class Dialogue : public testing::TestWithParam<Build> {};
 
 TEST_P(Dialogue, AcceptsAndRefusesLinesInTurn) {
     const Build build = GetParam();
-    const Finished run = run_ditwell(make_workdir(), "Hi\nhello!\n\nSOS\na\tb\n", {}, build);
+    const harness::Ran run = run_ditwell(make_workdir(), "Hi\nhello!\n\nSOS\na\tb\n", {}, build);
     EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("•••• ••") + PROMPT + REFUSAL + PROMPT +
                                                 shown("") + PROMPT + shown("••• --- •••") + PROMPT +
                                                 REFUSAL + PROMPT));
     EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 TEST_P(Dialogue, QuitIsTextLikeAnyOther) {
     const Build build = GetParam();
-    const Finished run = run_ditwell(make_workdir(), "QUIT\n  \n", {}, build);
+    const harness::Ran run = run_ditwell(make_workdir(), "QUIT\n  \n", {}, build);
     EXPECT_EQ(run.out,
               through_pipes(build, PROMPT + shown("--•- ••- •• -") + PROMPT + shown("╱ ╱") + PROMPT));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 // Lower-casing is ICU's, with its own case tables on both systems: the
@@ -43,10 +43,10 @@ TEST_P(Dialogue, QuitIsTextLikeAnyOther) {
 // combining dot, which the book lacks.
 TEST_P(Dialogue, LowerCasesBeyondAscii) {
     const Build build = GetParam();
-    const Finished run = run_ditwell(make_workdir(), "\u212A\n\u0130\n", {}, build);
+    const harness::Ran run = run_ditwell(make_workdir(), "\u212A\n\u0130\n", {}, build);
     EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("-•-") + PROMPT + REFUSAL + PROMPT));
     EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 // The session the README shows at its top, typed through a pipe: what it
@@ -82,10 +82,10 @@ TEST_P(Dialogue, IsWhatTheReadmeShows) {
     const Build build = GetParam();
     const Example example = readme_example();
     ASSERT_FALSE(example.input.empty()) << "no example session at the top of " << DITWELL_README;
-    const Finished run = run_ditwell(make_workdir(), example.input, {}, build);
+    const harness::Ran run = run_ditwell(make_workdir(), example.input, {}, build);
     EXPECT_EQ(run.out, through_pipes(build, example.out));
     EXPECT_EQ(run.err, through_pipes(build, example.err));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Dialogue, testing::ValuesIn(harness::builds_under_test()),
@@ -105,11 +105,11 @@ class Endings : public testing::TestWithParam<std::tuple<Build, Ending>> {};
 // program then ends with a failure status and one line on stderr.
 TEST_P(Endings, AnswerEveryLineThenFail) {
     const auto& [build, ending] = GetParam();
-    const Finished run = run_ditwell(make_workdir(), ending.input, {}, build);
+    const harness::Ran run = run_ditwell(make_workdir(), ending.input, {}, build);
     EXPECT_EQ(run.out, through_pipes(build, ending.out));
     EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit.exit_code, 1);
+    EXPECT_EQ(run.exit.signal, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,10 +136,10 @@ class BadInput : public testing::TestWithParam<std::tuple<Build, BadLine>> {};
 // A bad line is refused as a whole, and the line after it is read intact.
 TEST_P(BadInput, IsRefusedAndTheNextLineStillCounts) {
     const auto& [build, bad] = GetParam();
-    const Finished run = run_ditwell(make_workdir(), bad.line + "\ne\n", {}, build);
+    const harness::Ran run = run_ditwell(make_workdir(), bad.line + "\ne\n", {}, build);
     EXPECT_EQ(run.out, through_pipes(build, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT));
     EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,11 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
 // of the line, which the book lacks.
 TEST_P(Dialogue, CarriageReturnBeforeLineFeed) {
     const Build build = GetParam();
-    const Finished run = run_ditwell(make_workdir(), "ab\r\ne\n", {}, build);
+    const harness::Ran run = run_ditwell(make_workdir(), "ab\r\ne\n", {}, build);
     const std::string answer = build == Build::windows ? shown("•- -•••") : REFUSAL;
     EXPECT_EQ(run.out, through_pipes(build, PROMPT + answer + PROMPT + shown("•") + PROMPT));
     EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 class Terminal : public testing::TestWithParam<Build> {};
@@ -182,7 +182,7 @@ class Terminal : public testing::TestWithParam<Build> {};
 TEST_P(Terminal, ShowsTheDialogueExactly) {
     const Build build = GetParam();
     const bool windows = build == Build::windows;
-    Session session = start_ditwell(make_workdir(), true, {}, build);
+    harness::Child session = start_ditwell(make_workdir(), true, {}, build);
     // A prompt is there once its first line is drawn.
     const std::string prompt = windows ? PROMPT_LINE : on_terminal(PROMPT);
     const std::string enter = windows ? "\r" : "\n";
@@ -199,7 +199,7 @@ TEST_P(Terminal, ShowsTheDialogueExactly) {
     } else {
         type(session, "\x04");  // Ctrl+D on an empty line: end of input
     }
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     const std::string dialogue = PROMPT + "Hi\n" + shown("•••• ••") + PROMPT + "Hi!\n" + REFUSAL + PROMPT;
     if (windows) {
         const winsize window = harness::Launch{}.window;
@@ -212,7 +212,7 @@ TEST_P(Terminal, ShowsTheDialogueExactly) {
         // What was typed is echoed; the diagnostic starts a line of its own.
         EXPECT_EQ(run.out, on_terminal(dialogue + "\n" + END_OF_INPUT));
     }
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Terminal, testing::ValuesIn(harness::builds_under_test()),

@@ -39,16 +39,16 @@ TEST_P(FailingOutput, EndsAtTheFirstWrite) {
     harness::Launch launch =
         through_shell(harness::ditwell_launch(make_workdir(), false, {}, build), broken.shell_setup);
     launch.default_sigpipe = broken.default_sigpipe;
-    Session session = start_program(launch);
+    harness::Child session = harness::spawn(launch);
     if (broken.reader_gone) close(std::exchange(session.output, -1));
     type(session, "e\nhi!\ne\n");
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     const int signal = windows ? 0 : broken.signal;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, harness::through_pipes(build, signal == 0 && broken.err.empty() ? BROKEN_PIPE : broken.err));
-    EXPECT_EQ(run.signal, signal);
+    EXPECT_EQ(run.exit.signal, signal);
     if (signal == 0) {
-        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.exit.exit_code, 1);
     }
 }
 
@@ -72,17 +72,17 @@ class ReaderGone : public testing::TestWithParam<harness::Build> {};
 TEST_P(ReaderGone, InTheMiddleOfTheDialogueEndsThere) {
     const harness::Build build = GetParam();
     const std::string prompt = harness::through_pipes(build, PROMPT);
-    Session session = start_ditwell(make_workdir(), false, {}, build);
+    harness::Child session = start_ditwell(make_workdir(), false, {}, build);
     wait_for(session, prompt);
     type(session, "e\n");
     wait_for(session, prompt, prompt.size());
     const std::string shown_before = session.out;
     close(std::exchange(session.output, -1));
     type(session, "t\ne\n");
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_EQ(shown_before, harness::through_pipes(build, PROMPT + shown("•") + PROMPT));
     EXPECT_EQ(run.err, harness::through_pipes(build, BROKEN_PIPE));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ReaderGone, testing::ValuesIn(harness::builds_under_test()), build_test_name);

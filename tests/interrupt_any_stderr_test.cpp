@@ -54,7 +54,7 @@ size_t fill_pipe(int errors) {
 class InterruptWithStderr : public testing::TestWithParam<harness::Build> {};
 
 TEST_P(InterruptWithStderr, InAFullPipeNobodyReads) {
-    Session session = start_ditwell(make_workdir(), false, {}, GetParam());
+    harness::Child session = start_ditwell(make_workdir(), false, {}, GetParam());
     wait_for(session, "> ");
     const size_t filled = fill_pipe(session.errors);
     ASSERT_GT(filled, 0u);
@@ -84,7 +84,7 @@ TEST_P(InterruptWithStderr, InAFullPipeAtAnyMoment) {
     const std::filesystem::path workdir = make_workdir();
     int wine_zero = 0, runs = 0;
     for (const auto after : {0ms, 25ms, 50ms, 75ms, 100ms, 150ms, 200ms, 400ms, 800ms}) {
-        Session session = start_ditwell(workdir, false, {}, build);
+        harness::Child session = start_ditwell(workdir, false, {}, build);
         const int errors = std::exchange(session.errors, -1);
         fill_pipe(errors);
         std::this_thread::sleep_for(after);
@@ -112,16 +112,16 @@ TEST_P(InterruptWithStderr, InAFullPipeAtAnyMoment) {
 TEST_P(InterruptWithStderr, InAPipeWithoutReader) {
     harness::Launch launch = harness::ditwell_launch(make_workdir(), false, {}, GetParam());
     launch.default_sigpipe = true;
-    Session session = start_program(launch);
+    harness::Child session = harness::spawn(launch);
     wait_for(session, "> ");
     close(std::exchange(session.errors, -1));
     kill(session.pid, SIGINT);
     // Ended by its own handler with the input still open, as a user's
     // Ctrl+C would: under Wine an end of input at the same moment could win.
     EXPECT_TRUE(harness::read_to_end(session, Clock::now() + 20s)) << "still running";
-    const Finished run = finish(session);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exit_code, 130);
+    const harness::Ran run = finish(session);
+    EXPECT_EQ(run.exit.signal, 0);
+    EXPECT_EQ(run.exit.exit_code, 130);
     EXPECT_EQ(run.out, harness::through_pipes(GetParam(), PROMPT));
 }
 

@@ -25,8 +25,8 @@ class InterruptOnATerminal : public testing::TestWithParam<harness::Build> {
 protected:
     bool windows() const { return GetParam() == harness::Build::windows; }
 
-    Session start() {
-        Session session = start_ditwell(make_workdir(), true, {}, GetParam());
+    harness::Child start() {
+        harness::Child session = start_ditwell(make_workdir(), true, {}, GetParam());
         wait_for(session, windows() ? PROMPT_LINE : on_terminal(PROMPT));
         if (windows()) wait_for_console_to_read_keys(session);
         return session;
@@ -41,7 +41,7 @@ protected:
     // Linux: the bytes on the terminal end with `text` and the "^C" that the
     // terminal echoes. Wine's console echoes no Ctrl+C: its screen ends as
     // `text`, a line break and the diagnostic would draw it.
-    void expect_to_end_with(const Finished& run, const std::string& text) {
+    void expect_to_end_with(const harness::Ran& run, const std::string& text) {
         if (windows())
             EXPECT_TRUE(screen(run.out).ends_with(screen(on_terminal(text + "\n" + INTERRUPTED))))
                 << screen(run.out);
@@ -51,10 +51,10 @@ protected:
 };
 
 TEST_P(InterruptOnATerminal, AtThePrompt) {
-    Session session = start();
+    harness::Child session = start();
     type(session, "\x03");
-    const Finished run = finish(session);
-    EXPECT_EQ(run.exit_code, 130);
+    const harness::Ran run = finish(session);
+    EXPECT_EQ(run.exit.exit_code, 130);
     if (windows())
         EXPECT_EQ(screen(run.out), screen(on_terminal(PROMPT + "\n" + INTERRUPTED)));
     else
@@ -62,15 +62,15 @@ TEST_P(InterruptOnATerminal, AtThePrompt) {
 }
 
 TEST_P(InterruptOnATerminal, DuringPlayback) {
-    Session session = start();
+    harness::Child session = start();
     type(session, windows() ? "SOS\r" : "SOS\n");  // 3.2 s of sound
     wait_for(session, windows() ? RULE.substr(0, 56) : RULE_ON_TERMINAL);
     std::this_thread::sleep_for(300ms);
     const Clock::time_point pressed = Clock::now();
     type(session, "\x03");
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     const auto took = Clock::now() - pressed;
-    EXPECT_EQ(run.exit_code, 130);
+    EXPECT_EQ(run.exit.exit_code, 130);
     EXPECT_LT(took, 1s) << "the rest of the line was played out first";
     expect_to_end_with(run, RULE);
 }
@@ -84,15 +84,15 @@ class InterruptThroughPipes : public testing::TestWithParam<harness::Build> {};
 // Under Wine, a program without a console gets SIGINT as Ctrl+C.
 TEST_P(InterruptThroughPipes, AtThePrompt) {
     const harness::Build build = GetParam();
-    Session session = start_ditwell(make_workdir(), false, {}, build);
+    harness::Child session = start_ditwell(make_workdir(), false, {}, build);
     wait_for(session, harness::through_pipes(build, PROMPT));
     kill(session.pid, SIGINT);
     // The program must end by itself, with its input still open: under Wine
     // Ctrl+C is handled on a thread of its own, which an end of input at the
     // same moment would beat.
     EXPECT_TRUE(harness::read_to_end(session, Clock::now() + 20s)) << "still running";
-    const Finished run = finish(session);
-    EXPECT_EQ(run.exit_code, 130);
+    const harness::Ran run = finish(session);
+    EXPECT_EQ(run.exit.exit_code, 130);
     EXPECT_EQ(run.err, harness::through_pipes(build, INTERRUPTED));
     EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT));
 }
@@ -104,15 +104,15 @@ INSTANTIATE_TEST_SUITE_P(Builds, InterruptThroughPipes,
 // SIGINT for it, so that Ctrl+C reaches only the foreground; so must the
 // program, and go on answering.
 TEST(Interrupt, IgnoredAtStartStaysIgnored) {
-    Session session = start_program(through_shell(harness::ditwell_launch(make_workdir(), false), "trap '' INT"));
+    harness::Child session = harness::spawn(through_shell(harness::ditwell_launch(make_workdir(), false), "trap '' INT"));
     wait_for(session, PROMPT);
     kill(session.pid, SIGINT);
     type(session, "e\n");
     wait_for(session, PROMPT, PROMPT.size());
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_EQ(run.out, PROMPT + shown("•") + PROMPT);
     EXPECT_EQ(run.err, END_OF_INPUT);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 }  // namespace

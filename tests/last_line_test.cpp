@@ -22,16 +22,16 @@ void PrintTo(const Typing& t, std::ostream* os) { *os << t.name; }
 class LastLine : public testing::TestWithParam<Typing> {};
 
 TEST_P(LastLine, IsAnsweredThenTheProgramEnds) {
-    Session session = start_ditwell(make_workdir(), true);
+    harness::Child session = start_ditwell(make_workdir(), true);
     size_t seen = 0;
     for (const std::string& turn : GetParam().turns) {
         wait_for(session, "> ", seen);
         seen = session.out.size();
         type(session, turn);
     }
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_EQ(run.out, on_terminal(PROMPT) + GetParam().out);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 const std::string ENDING = on_terminal(PROMPT) + "\r\nditwell: end of input\r\n";

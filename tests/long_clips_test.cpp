@@ -46,9 +46,9 @@ TEST_P(LongClip, EndOfInputWhileItSoundsIsAPlainEnd) {
     const int rounds = build == Build::native ? 7 : 1;
     for (int round = 0; round < rounds; ++round) {
         for (const char* line : lines) {
-            const Finished run = run_ditwell(workdir, line, {}, build);
-            EXPECT_EQ(run.signal, 0) << '"' << line << "\" round " << round;
-            EXPECT_EQ(run.exit_code, 1) << '"' << line << "\" round " << round;
+            const harness::Ran run = run_ditwell(workdir, line, {}, build);
+            EXPECT_EQ(run.exit.signal, 0) << '"' << line << "\" round " << round;
+            EXPECT_EQ(run.exit.exit_code, 1) << '"' << line << "\" round " << round;
             EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT)) << '"' << line << "\" round " << round;
             EXPECT_TRUE(run.out.starts_with(through_pipes(build, PROMPT + HEADING)) &&
                         run.out.ends_with(through_pipes(build, RULE + PROMPT)))
@@ -63,7 +63,7 @@ TEST_P(LongClip, CtrlCWhileItSoundsEndsWith130) {
     put_dot_clip(workdir, 2.0);
     const std::string prompt = through_pipes(build, PROMPT);
     for (int round = 0; round < 4; ++round) {
-        Session session = start_ditwell(workdir, false, {}, build);
+        harness::Child session = start_ditwell(workdir, false, {}, build);
         wait_for(session, prompt);
         type(session, "ee\n");
         wait_for(session, prompt, prompt.size());
@@ -71,9 +71,9 @@ TEST_P(LongClip, CtrlCWhileItSoundsEndsWith130) {
         // Ended by its own handler with the input still open, as a user's
         // Ctrl+C would.
         EXPECT_TRUE(harness::read_to_end(session, Clock::now() + 20s)) << "still running";
-        const Finished run = finish(session);
-        EXPECT_EQ(run.signal, 0) << "round " << round;
-        EXPECT_EQ(run.exit_code, 130) << "round " << round;
+        const harness::Ran run = finish(session);
+        EXPECT_EQ(run.exit.signal, 0) << "round " << round;
+        EXPECT_EQ(run.exit.exit_code, 130) << "round " << round;
         EXPECT_EQ(run.err, through_pipes(build, INTERRUPTED)) << "round " << round;
     }
 }
@@ -123,11 +123,11 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
     const fs::path workdir = make_workdir();
     std::ofstream(workdir / "assets/fx/short_beep.mp3", std::ios::binary | std::ios::trunc) << length.clip();
     const auto started = Clock::now();
-    const Finished run = run_ditwell(workdir, "e\n", {}, build);
+    const harness::Ran run = run_ditwell(workdir, "e\n", {}, build);
     const double took = std::chrono::duration<double>(Clock::now() - started).count();
     if (length.refused) {
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.exit.exit_code, 1);
         EXPECT_EQ(run.err, through_pipes(build, harness::with_whole_clip_paths(
                                                     build, workdir,
                                                     "ditwell: cannot load assets/fx/short_beep.mp3: holds more "
@@ -138,7 +138,7 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
     } else {
         EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("•") + PROMPT));
         EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.exit.exit_code, 1);
     }
 }
 

@@ -35,11 +35,11 @@ class OddStreams : public testing::TestWithParam<OddStream> {};
 
 TEST_P(OddStreams, AreTakenAsTheyAre) {
     const std::filesystem::path workdir = make_workdir();
-    const Finished run = run_program(
+    const harness::Ran run = run_program(
         through_shell(harness::ditwell_launch(workdir, false), GetParam().shell_setup), "hi!\ne\n");
     EXPECT_EQ(run.out, GetParam().out);
     EXPECT_EQ(run.err, harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().err));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 // Closed standard streams, on each build: a closed stdin is the end of
@@ -48,15 +48,15 @@ class ClosedStreams : public testing::TestWithParam<std::tuple<harness::Build, O
 
 TEST_P(ClosedStreams, AreTakenAsTheyAre) {
     const auto& [build, odd] = GetParam();
-    const Finished run = run_program(
+    const harness::Ran run = run_program(
         through_shell(harness::ditwell_launch(make_workdir(), false, {}, build), odd.shell_setup), "hi!\ne\n");
     EXPECT_EQ(run.out, harness::through_pipes(build, odd.out));
     EXPECT_EQ(run.err, harness::through_pipes(build, odd.err));
-    EXPECT_EQ(run.signal, 0);
-    if (build == harness::Build::windows && !odd.under_wine.empty() && run.exit_code == 0)
+    EXPECT_EQ(run.exit.signal, 0);
+    if (build == harness::Build::windows && !odd.under_wine.empty() && run.exit.exit_code == 0)
         std::cout << "Wine's own: " << odd.under_wine << "\n";
     else
-        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 // Under Wine, a program whose standard error was closed together with its
@@ -87,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
 // clear command may not fit in it (ncurses' does not, and the shell says
 // so); that is the command's own failure, which changes nothing.
 TEST(SmallStack, HoldsTheProgram) {
-    const Finished run = run_program(
+    const harness::Ran run = run_program(
         through_shell(harness::ditwell_launch(make_workdir(), false), "ulimit -s 64"), "hi!\ne\n");
     EXPECT_EQ(run.out, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT);
     EXPECT_TRUE(run.err.ends_with(END_OF_INPUT)) << run.err;
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 // Standard input is a pipe of this test's own, set non-blocking; each line
@@ -108,7 +108,7 @@ TEST_P(NonBlockingStdin, IsWaitedFor) {
     harness::Launch launch = harness::ditwell_launch(make_workdir(), false, {}, build);
     launch.input = harness::Stdio::null_device();
     launch.extra_fds = {{STDIN_FILENO, input[0]}};
-    Session session = start_program(launch);
+    harness::Child session = harness::spawn(launch);
     close(input[0]);
     wait_for(session, prompt);
     for (std::string_view line : {"hi!\n", "e\n"}) {
@@ -117,10 +117,10 @@ TEST_P(NonBlockingStdin, IsWaitedFor) {
         wait_for(session, prompt, seen);
     }
     close(input[1]);
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT));
     EXPECT_EQ(run.err, harness::through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, NonBlockingStdin, testing::ValuesIn(harness::builds_under_test()),

@@ -36,11 +36,11 @@ TEST_P(ThroughPulseAudio, StreamsStayWhatTheyWere) {
     std::vector<std::string> env = server->client_env();
     env.push_back("SDL_AUDIODRIVER=pulseaudio");
     const std::filesystem::path workdir = make_workdir();
-    const Finished run = run_program(
+    const harness::Ran run = run_program(
         through_shell(harness::ditwell_launch(workdir, false, env), GetParam().shell_setup), "hi!\ne\n");
     EXPECT_EQ(run.out, GetParam().out);
     EXPECT_EQ(run.err, GetParam().err);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -79,7 +79,7 @@ TEST_P(ServerLoss, NeverHoldsTheProgramUp) {
     // stall of its own, before anything is done to it.
     std::optional<Recording> recording(std::in_place, *server);
     ASSERT_TRUE(recording->wait_steady(500ms, 20s)) << "the sink never started mixing";
-    Session session = start_ditwell(make_workdir(), false, env);
+    harness::Child session = start_ditwell(make_workdir(), false, env);
     read_until_connected(*server, session, PROMPT, 0, Clock::now() + 20s);
     wait_for(session, PROMPT, 0, 0s);
     ASSERT_FALSE(HasFailure());
@@ -143,10 +143,10 @@ TEST_P(ServerLoss, NeverHoldsTheProgramUp) {
     EXPECT_LE(since(typed_again), E_WAIT + MARGIN);
 
     if (frozen) kill(server->pid(), SIGCONT);
-    const Finished run = finish(session);
+    const harness::Ran run = finish(session);
     EXPECT_EQ(run.out, PROMPT + shown("••• --- •••") + PROMPT + shown("•") + PROMPT);
     EXPECT_EQ(run.err, END_OF_INPUT);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
     if (HasFailure()) std::cout << server->name() << " log:\n" << server->log() << "\n";
 }
 

@@ -60,9 +60,9 @@ TEST_P(StartUp, LeavesOneLine) {
     const auto& [build, failure] = GetParam();
     const fs::path workdir = make_workdir();
     failure.spoil(workdir / "assets/fx");
-    const Finished run = run_ditwell(workdir, "e\n", failure.env, build);
+    const harness::Ran run = run_ditwell(workdir, "e\n", failure.env, build);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
     const bool windows = build == harness::Build::windows;
     const std::string start = harness::with_whole_clip_paths(
         build, workdir, windows && !failure.start_under_wine.empty() ? failure.start_under_wine : failure.start);
@@ -81,9 +81,9 @@ class StartUpOnLinux : public testing::TestWithParam<StartFailure> {};
 
 TEST_P(StartUpOnLinux, LeavesOneLine) {
     const StartFailure& failure = GetParam();
-    const Finished run = run_ditwell(make_workdir(), "e\n", failure.env);
+    const harness::Ran run = run_ditwell(make_workdir(), "e\n", failure.env);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
     EXPECT_TRUE(run.err.starts_with(failure.start)) << run.err;
     EXPECT_TRUE(run.err.ends_with(failure.end)) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -165,9 +165,9 @@ TEST(StartUpWithoutSoundCard, LeavesOneLine) {
     std::getline(cards, first_line);
     if (cards && first_line.find("no soundcards") == std::string::npos)
         GTEST_SKIP() << "this machine has a sound card";
-    const Finished run = run_ditwell(make_workdir(), "e\n", NO_SOUND_SERVER);
+    const harness::Ran run = run_ditwell(make_workdir(), "e\n", NO_SOUND_SERVER);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
     EXPECT_TRUE(run.err.starts_with("ditwell: cannot open the audio output (")) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
@@ -180,10 +180,10 @@ TEST_P(StartUpWithCutClip, SaysNothing) {
     const harness::Build build = GetParam();
     const fs::path workdir = make_workdir();
     keep_first_bytes(workdir / DOT, 2000);
-    const Finished run = run_ditwell(workdir, "e\n", {}, build);
+    const harness::Ran run = run_ditwell(workdir, "e\n", {}, build);
     EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT + shown("•") + PROMPT));
     EXPECT_EQ(run.err, harness::through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, StartUpWithCutClip, testing::ValuesIn(harness::builds_under_test()),
