@@ -20,35 +20,6 @@ using harness::through_pipes;
 
 class Dialogue : public testing::TestWithParam<Build> {};
 
-TEST_P(Dialogue, AcceptsAndRefusesLinesInTurn) {
-    const Build build = GetParam();
-    const harness::Ran run = run_ditwell(make_workdir(), "Hi\nhello!\n\nSOS\na\tb\n", {}, build);
-    EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("•••• ••") + PROMPT + REFUSAL + PROMPT +
-                                                shown("") + PROMPT + shown("••• --- •••") + PROMPT +
-                                                REFUSAL + PROMPT));
-    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit.exit_code, 1);
-}
-
-TEST_P(Dialogue, QuitIsTextLikeAnyOther) {
-    const Build build = GetParam();
-    const harness::Ran run = run_ditwell(make_workdir(), "QUIT\n  \n", {}, build);
-    EXPECT_EQ(run.out,
-              through_pipes(build, PROMPT + shown("--•- ••- •• -") + PROMPT + shown("╱ ╱") + PROMPT));
-    EXPECT_EQ(run.exit.exit_code, 1);
-}
-
-// Lower-casing is ICU's, with its own case tables on both systems: the
-// Kelvin sign is a k, and U+0130 (I with a dot above) becomes an i and a
-// combining dot, which the book lacks.
-TEST_P(Dialogue, LowerCasesBeyondAscii) {
-    const Build build = GetParam();
-    const harness::Ran run = run_ditwell(make_workdir(), "\u212A\n\u0130\n", {}, build);
-    EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("-•-") + PROMPT + REFUSAL + PROMPT));
-    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit.exit_code, 1);
-}
-
 // The session the README shows at its top, typed through a pipe: what it
 // shows after each "> " is what the user typed, its last "> " was answered
 // by the end of input, and the line after it is the diagnostic.
@@ -91,19 +62,19 @@ TEST_P(Dialogue, IsWhatTheReadmeShows) {
 INSTANTIATE_TEST_SUITE_P(Builds, Dialogue, testing::ValuesIn(harness::builds_under_test()),
                          build_test_name);
 
-struct Ending {
+struct Conversation {
     const char* name;
     std::string input;
     std::string out;
 };
 
-void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const Conversation& c, std::ostream* os) { *os << c.name; }
 
-class Endings : public testing::TestWithParam<std::tuple<Build, Ending>> {};
+class Conversations : public testing::TestWithParam<std::tuple<Build, Conversation>> {};
 
-// However the input ends, every typed line is answered first, and the
+// Every typed line is answered in turn, however the input ends, and the
 // program then ends with a failure status and one line on stderr.
-TEST_P(Endings, AnswerEveryLineThenFail) {
+TEST_P(Conversations, AnswerEveryLineThenFail) {
     const auto& [build, ending] = GetParam();
     const harness::Ran run = run_ditwell(make_workdir(), ending.input, {}, build);
     EXPECT_EQ(run.out, through_pipes(build, ending.out));
@@ -113,16 +84,26 @@ TEST_P(Endings, AnswerEveryLineThenFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Input, Endings,
+    Input, Conversations,
     testing::Combine(
         testing::ValuesIn(harness::builds_under_test()),
         testing::Values(
-            Ending{"at_once", "", PROMPT},
-            Ending{"after_a_line", "e\n", PROMPT + shown("•") + PROMPT},
-            Ending{"inside_an_accepted_line", "e", PROMPT + shown("•") + PROMPT},
-            Ending{"inside_a_refused_line", "x!", PROMPT + REFUSAL + PROMPT},
-            Ending{"after_an_empty_line", "\n", PROMPT + shown("") + PROMPT})),
-    build_and_case_name<Ending>);
+            Conversation{"lines_accepted_and_refused_in_turn", "Hi\nhello!\n\nSOS\na\tb\n",
+                         PROMPT + shown("•••• ••") + PROMPT + REFUSAL + PROMPT + shown("") + PROMPT +
+                             shown("••• --- •••") + PROMPT + REFUSAL + PROMPT},
+            Conversation{"quit_is_text_like_any_other", "QUIT\n  \n",
+                         PROMPT + shown("--•- ••- •• -") + PROMPT + shown("╱ ╱") + PROMPT},
+            // Lower-casing is ICU's, with its own case tables on both
+            // systems: the Kelvin sign is a k, and U+0130 (I with a dot
+            // above) becomes an i and a combining dot, which the book lacks.
+            Conversation{"lower_casing_beyond_ascii", "\u212A\n\u0130\n",
+                         PROMPT + shown("-•-") + PROMPT + REFUSAL + PROMPT},
+            Conversation{"ending_at_once", "", PROMPT},
+            Conversation{"ending_after_a_line", "e\n", PROMPT + shown("•") + PROMPT},
+            Conversation{"ending_inside_an_accepted_line", "e", PROMPT + shown("•") + PROMPT},
+            Conversation{"ending_inside_a_refused_line", "x!", PROMPT + REFUSAL + PROMPT},
+            Conversation{"ending_after_an_empty_line", "\n", PROMPT + shown("") + PROMPT})),
+    build_and_case_name<Conversation>);
 
 struct BadLine {
     const char* name;
