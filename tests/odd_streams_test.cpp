@@ -27,6 +27,9 @@ struct OddStream {
     // Where Wine itself departs from Windows: what it does instead, and how
     // often it did so when measured; empty where it does not.
     std::string under_wine = {};
+    // `err` need only end what stderr shows: a command of the shell's may
+    // have its say first.
+    bool err_ends_it = false;
 };
 
 void PrintTo(const OddStream& o, std::ostream* os) { *os << o.name; }
@@ -38,7 +41,11 @@ TEST_P(OddStreams, AreTakenAsTheyAre) {
     const harness::Ran run = run_program(
         through_shell(harness::ditwell_launch(workdir, false), GetParam().shell_setup), "hi!\ne\n");
     EXPECT_EQ(run.out, GetParam().out);
-    EXPECT_EQ(run.err, harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().err));
+    const std::string err = harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().err);
+    if (GetParam().err_ends_it)
+        EXPECT_TRUE(run.err.ends_with(err)) << run.err;
+    else
+        EXPECT_EQ(run.err, err);
     EXPECT_EQ(run.exit.exit_code, 1);
 }
 
@@ -75,24 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
             OddStream{"stdout_and_stderr", "exec >&- 2>&-", "", "", WINE_ENDS_WITH_0})),
     build_and_case_name<OddStream>);
 
-// With four descriptors, one is left for catching what the libraries say
-// and none for the first clip, and that is all stderr shows.
 INSTANTIATE_TEST_SUITE_P(
     Limited, OddStreams,
-    testing::Values(OddStream{"four_descriptors", "ulimit -n 4", "",
-                              "ditwell: cannot open assets/fx/short_beep.mp3: Too many open files\n"}),
+    testing::Values(
+        // With four descriptors, one is left for catching what the
+        // libraries say and none for the first clip, and that is all
+        // stderr shows.
+        OddStream{"four_descriptors", "ulimit -n 4", "",
+                  "ditwell: cannot open assets/fx/short_beep.mp3: Too many open files\n"},
+        // A 64 KiB stack holds the program, whose large buffers live
+        // elsewhere. The clear command may not fit in it (ncurses' does
+        // not, and the shell says so); that is the command's own failure,
+        // which changes nothing.
+        OddStream{"small_stack", "ulimit -s 64", PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT, END_OF_INPUT,
+                  {}, true}),
     [](const testing::TestParamInfo<OddStream>& info) { return info.param.name; });
-
-// A 64 KiB stack holds the program, whose large buffers live elsewhere. The
-// clear command may not fit in it (ncurses' does not, and the shell says
-// so); that is the command's own failure, which changes nothing.
-TEST(SmallStack, HoldsTheProgram) {
-    const harness::Ran run = run_program(
-        through_shell(harness::ditwell_launch(make_workdir(), false), "ulimit -s 64"), "hi!\ne\n");
-    EXPECT_EQ(run.out, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT);
-    EXPECT_TRUE(run.err.ends_with(END_OF_INPUT)) << run.err;
-    EXPECT_EQ(run.exit.exit_code, 1);
-}
 
 // Standard input is a pipe of this test's own, set non-blocking; each line
 // is typed only once the program waits for it, so that every read finds the
