@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 void keep_first_bytes(const fs::path& clip, size_t bytes) {
     std::ifstream whole(clip, std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(whole), {}};
@@ -52,16 +57,17 @@ struct StartFailure {
 
 void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
 
-// Each case runs on each build under test; the Windows build ends its line
-// with CR LF and names the clip by its Windows path.
+// Each case runs on each build under test, but for the audio libraries of
+// Linux; the Windows build ends its line with CR LF and names the clip by
+// its Windows path. Start-up ends before the first prompt.
 class StartUp : public testing::TestWithParam<std::tuple<harness::Build, StartFailure>> {};
 
 TEST_P(StartUp, LeavesOneLine) {
     const auto& [build, failure] = GetParam();
     const fs::path workdir = make_workdir();
-    failure.spoil(workdir / "assets/fx");
+    if (failure.spoil) failure.spoil(workdir / "assets/fx");
     const harness::Ran run = run_ditwell(workdir, "e\n", failure.env, build);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "");  // not even a prompt
     EXPECT_EQ(run.exit.exit_code, 1);
     const bool windows = build == harness::Build::windows;
     const std::string start = harness::with_whole_clip_paths(
@@ -73,23 +79,13 @@ TEST_P(StartUp, LeavesOneLine) {
         EXPECT_TRUE(run.err.starts_with(start)) << run.err;
         EXPECT_TRUE(run.err.ends_with(end)) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        // Ending in a reason after the last colon.
+        EXPECT_GT(run.err.size(), run.err.rfind(": ") + 3) << run.err;
     }
 }
 
-// The audio libraries of Linux, on the native build alone.
-class StartUpOnLinux : public testing::TestWithParam<StartFailure> {};
-
-TEST_P(StartUpOnLinux, LeavesOneLine) {
-    const StartFailure& failure = GetParam();
-    const harness::Ran run = run_ditwell(make_workdir(), "e\n", failure.env);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.exit.exit_code, 1);
-    EXPECT_TRUE(run.err.starts_with(failure.start)) << run.err;
-    EXPECT_TRUE(run.err.ends_with(failure.end)) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-}
-
 const char DOT[] = "assets/fx/short_beep.mp3";
+const char MISSING_SHORT[] = "ditwell: cannot open assets/fx/short_beep.mp3: No such file or directory\n";
 
 // No sound server can be found: no PULSE_SERVER in the test environment, and
 // a runtime folder where none runs.
@@ -103,6 +99,36 @@ std::vector<std::string> with(std::vector<std::string> env, const std::string& s
 INSTANTIATE_TEST_SUITE_P(
     Clips, StartUp,
     testing::Combine(testing::ValuesIn(harness::builds_under_test()), testing::Values(
+        StartFailure{"no_assets_folder", [](const fs::path& fx) { fs::remove_all(fx.parent_path()); },
+                     {}, MISSING_SHORT, ""},
+        // The dot clip is loaded first, so its failure is the one told.
+        StartFailure{"both_clips_missing",
+                     [](const fs::path& fx) {
+                         fs::remove(fx / "short_beep.mp3");
+                         fs::remove(fx / "long_beep.mp3");
+                     },
+                     {}, MISSING_SHORT, ""},
+        StartFailure{"dot_clip_missing", [](const fs::path& fx) { fs::remove(fx / "short_beep.mp3"); },
+                     {}, MISSING_SHORT, ""},
+        StartFailure{"dash_clip_missing", [](const fs::path& fx) { fs::remove(fx / "long_beep.mp3"); },
+                     {}, "ditwell: cannot open assets/fx/long_beep.mp3: No such file or directory\n", ""},
+        StartFailure{"dot_clip_garbage",
+                     [](const fs::path& fx) {
+                         write_file(fx / "short_beep.mp3", "this is no sound at all, just text\n");
+                     },
+                     {}, std::string("ditwell: cannot decode ") + DOT + ": Unrecognized audio format\n", ""},
+        StartFailure{"dash_clip_empty", [](const fs::path& fx) { write_file(fx / "long_beep.mp3", ""); },
+                     {}, "ditwell: cannot decode assets/fx/long_beep.mp3: ", "\n"},
+        StartFailure{"no_usable_audio_driver", {}, {"SDL_AUDIODRIVER=no-such-driver"},
+                     "ditwell: cannot start audio: ", "\n"},
+        // SDL picks its own driver and finds no device: on Linux no sound
+        // server and no ALSA setup; on Windows (Wine's sound going to
+        // PulseAudio alone) no server either, and DirectSound, SDL's last
+        // resort after WASAPI, cannot open one.
+        StartFailure{"no_audio_device", {},
+                     {"SDL_AUDIODRIVER=", "XDG_RUNTIME_DIR=/nonexistent", "PULSE_SERVER=unix:/nonexistent",
+                      "ALSA_CONFIG_PATH=/nonexistent"},
+                     "ditwell: cannot open the audio output (", "\n"},
         StartFailure{"dot_clip_is_a_folder",
                      [](const fs::path& fx) {
                          fs::remove(fx / "short_beep.mp3");
@@ -146,16 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
     build_and_case_name<StartFailure>);
 
 INSTANTIATE_TEST_SUITE_P(
-    Audio, StartUpOnLinux,
-    testing::Values(
+    AudioOnLinux, StartUp,
+    testing::Combine(testing::Values(harness::Build::native), testing::Values(
         // ALSA lists its failed lookups line by line before SDL gives up.
-        StartFailure{"unknown_alsa_device", [](const fs::path&) {},
+        StartFailure{"unknown_alsa_device", {},
                      {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"},
                      "ditwell: cannot open the audio output (alsa): ", "(ALSA lib: Unknown PCM nosuch)\n"},
-        StartFailure{"no_driver_chosen_no_sound_server_no_alsa_setup", [](const fs::path&) {},
+        StartFailure{"no_driver_chosen_no_sound_server_no_alsa_setup", {},
                      with(NO_SOUND_SERVER, "ALSA_CONFIG_PATH=/nonexistent"),
-                     "ditwell: cannot open the audio output (", "\n"}),
-    [](const testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+                     "ditwell: cannot open the audio output (", "\n"})),
+    build_and_case_name<StartFailure>);
 
 // The machine as it is, with no driver chosen and no sound server: on one
 // without a sound card, ALSA has eight lines of its own to say.
