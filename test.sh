@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: once as
-# shipped (warnings as errors), with the Windows build under Wine beside
-# it, and once under AddressSanitizer and UndefinedBehaviorSanitizer with
-# clang, which also fuzzes the conversion.
+# shipped (warnings as errors), with the portable Linux build and the
+# Windows build under Wine beside it, and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer with clang, which also fuzzes the conversion.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install.sh test
@@ -39,9 +39,12 @@ windows_libs=$(scripts/windows_libs.sh | tail -n 1)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DDITWELL_WINDOWS_LIBS="$windows_libs" -DDITWELL_WERROR=ON
 cmake --build build-windows -j"$jobs" --target ditwell
+# The portable Linux program the packages carry, built against the same
+# libraries in a Debian 11 root, made once and cached like them.
+portable=$(scripts/portable.sh | tail -n 1)
 
 cmake -S . -B build -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON \
-  -DDITWELL_WINDOWS_EXE="$PWD/build-windows/ditwell.exe"
+  -DDITWELL_WINDOWS_EXE="$PWD/build-windows/ditwell.exe" -DDITWELL_PORTABLE_EXE="$portable"
 cmake --build build -j"$jobs"
 run_tests build
 
