@@ -30,6 +30,13 @@ run_tests() {
 }
 
 jobs=$(nproc)
+# The minimal Debian roots the packages are tried in take minutes each to
+# make the first time, mostly waiting for the mirror and the disk: they are
+# made in the background while the trees build, and found in their cache
+# (each behind its lock) by tests/package_test.sh.
+(for suite in bullseye bookworm trixie sid; do scripts/debian_root.sh "$suite" >/dev/null 2>&1 || true; done) &
+roots=$!
+trap 'rm -f "$server_pids"; kill "$roots" 2>/dev/null || true' EXIT
 # The same generator as ./run.sh, which shares the build folder.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The Windows build first: its libraries, built from Debian's sources once
@@ -56,4 +63,5 @@ run_tests build-san
 # What a user installs: the Debian package and the Windows zip, made into
 # dist/, then installed, run and removed as a user would.
 scripts/package.sh
+wait "$roots" || true
 tests/package_test.sh

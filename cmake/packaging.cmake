@@ -81,6 +81,11 @@ else()
       DESTINATION ${folder} COMPONENT folder EXCLUDE_FROM_ALL)
     install(DIRECTORY ${DITWELL_PORTABLE_LIBS}/share/licenses/ DESTINATION ${folder}/licenses
       COMPONENT folder EXCLUDE_FROM_ALL)
+    # The package carries the same licences beside its copyright file.
+    install(DIRECTORY ${DITWELL_PORTABLE_LIBS}/share/licenses/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)
+    # Linked in on purpose, which lintian asks to say.
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+      RENAME ditwell)
     # The sound libraries SDL loads when the program starts, if they are
     # there, under the names they have had across releases.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

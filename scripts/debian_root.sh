@@ -6,10 +6,10 @@
 # in such roots.
 #
 # A root is only ever entered through root_run, which mounts what it needs
-# in a mount namespace of its own: the mounts vanish with that process,
-# whatever way it ends, and the machine never sees them. What debootstrap
-# mounts itself is undone by a trap; a root is never copied or removed
-# while anything is mounted inside it.
+# in a mount namespace of its own, and debootstrap runs in one too: the
+# mounts vanish with that process, whatever way it ends, and the machine
+# never sees them. Should one show all the same, a trap undoes it; a root
+# is never copied or removed while anything is mounted inside it.
 
 roots_cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell/roots
 
@@ -28,6 +28,23 @@ debian_mirror() {
   )
   [ -n "$uri" ] || { root_say "no Debian mirror in the machine's apt sources"; return 1; }
   echo "${uri%/}"
+}
+
+# Fails, saying why, when SUITE's signed index on MIRROR has expired, as a
+# mirror that stopped following unstable has it: apt in the root would
+# refuse its lists, and debootstrap, which does not look, would take
+# minutes first.
+suite_current() {  # MIRROR SUITE
+  local index until
+  index=$(mktemp)
+  /usr/lib/apt/apt-helper download-file "$1/dists/$2/InRelease" "$index" >/dev/null 2>&1 ||
+    { rm -f "$index"; root_say "cannot fetch $2's InRelease from the mirror"; return 1; }
+  until=$(sed -n 's/^Valid-Until: //p' "$index" | head -n 1)
+  rm -f "$index"
+  if [ -n "$until" ] && [ "$(date -d "$until" +%s)" -lt "$(date +%s)" ]; then
+    root_say "$2's package lists on the mirror expired on $until"
+    return 1
+  fi
 }
 
 # The mount points inside ROOT (the root itself included), deepest first.
@@ -103,6 +120,7 @@ make_root() {
   shift
   local mirror key folder
   mirror=$(debian_mirror) || return 1
+  suite_current "$mirror" "$suite" || return 1
   key=$(printf '%s\n' "$suite" "$mirror" "$@" "$(dpkg-query -W -f='${Version}' debootstrap)" | sha256sum | cut -c1-12)
   folder=$roots_cache/$suite-$key
   mkdir -p "$roots_cache"
@@ -112,7 +130,8 @@ make_root() {
     [ -e "$folder/.complete" ] && exit 0
     local building=$folder.building
     # debootstrap mounts /proc and /sys inside while it works and can leave
-    # them behind when it fails.
+    # them behind when it fails: it runs in a mount namespace of its own,
+    # and whatever might still show is undone on the way out.
     trap 'unmount_inside "$building" >/dev/null 2>&1 || true' EXIT
     remove_root "$building" || exit 1
     remove_root "$folder" || exit 1
@@ -120,7 +139,8 @@ make_root() {
     [ $# -gt 0 ] && include=(--include="$(IFS=,; echo "$*")")
     root_say "making a $suite root in $folder (log: $folder.log)"
     local started=$SECONDS
-    debootstrap --variant=minbase "${include[@]}" "$suite" "$building" "$mirror" >"$folder.log" 2>&1 ||
+    unshare --mount --propagation private \
+      debootstrap --variant=minbase "${include[@]}" "$suite" "$building" "$mirror" >"$folder.log" 2>&1 ||
       { root_say "debootstrap $suite failed; its log: $folder.log"; tail -n 5 "$folder.log" >&2; exit 1; }
     unmount_inside "$building" || exit 1
     rm -rf "$building/var/cache/apt/archives/"*.deb

@@ -17,7 +17,7 @@ done < <(readelf -d -W "$program" | sed -n 's/.*(NEEDED).*Shared library: \[\(.*
 
 # The newest version of each kind the program's symbols ask for.
 newest() {
-  readelf --dyn-syms -W "$program" | grep -o "@$1_[0-9.]*" | sed "s/@$1_//" | sort -V | tail -n 1
+  readelf --dyn-syms -W "$program" | { grep -o "@$1_[0-9.]*" || true; } | sed "s/@$1_//" | sort -V | tail -n 1
 }
 at_most() {  # KIND LIMIT
   local found
