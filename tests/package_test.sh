@@ -193,12 +193,20 @@ try_in_root() {
 if [ ! -f "$deb" ] || [ ! -f "$tarball" ]; then
   fail "$deb or $tarball is missing; scripts/package.sh makes them"
 else
+  # One folder: the program beside its beeps, its manual page and README,
+  # the licence, and those of the libraries linked into it.
+  tar -tzf "$tarball" >"$work/tarball-files"
+  for file in ditwell assets/fx/short_beep.mp3 assets/fx/long_beep.mp3 ditwell.1 README.txt LICENSE \
+    licenses/SDL2/LICENSE.txt licenses/SDL2_mixer/LICENSE.txt licenses/icu/LICENSE licenses/mpg123/COPYING; do
+    grep -qx "ditwell-$version/$file" "$work/tarball-files" || fail "the tarball lacks ditwell-$version/$file"
+  done
+  grep -qv "^ditwell-$version/" "$work/tarball-files" && fail "the tarball holds more than ditwell-$version/"
   try_in_root bullseye "Debian 11" yes
   try_in_root bookworm "Debian 12" no
   try_in_root trixie "Debian 13" yes
   # Unstable changes daily; while its lists cannot be read here, it is
   # left out, and said so.
-  if unstable=$(make_root sid 2>"$work/sid-root"); then
+  if make_root sid >/dev/null 2>"$work/sid-root"; then
     try_in_root sid "Debian unstable" no
   else
     echo "package_test: no root of unstable could be made; left out:" >&2
