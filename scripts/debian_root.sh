@@ -120,7 +120,6 @@ make_root() {
   shift
   local mirror key folder
   mirror=$(debian_mirror) || return 1
-  suite_current "$mirror" "$suite" || return 1
   key=$(printf '%s\n' "$suite" "$mirror" "$@" "$(dpkg-query -W -f='${Version}' debootstrap)" | sha256sum | cut -c1-12)
   folder=$roots_cache/$suite-$key
   mkdir -p "$roots_cache"
@@ -128,6 +127,7 @@ make_root() {
     exec 8>"$folder.lock"
     flock 8
     [ -e "$folder/.complete" ] && exit 0
+    suite_current "$mirror" "$suite" || exit 1
     local building=$folder.building
     # debootstrap mounts /proc and /sys inside while it works and can leave
     # them behind when it fails: it runs in a mount namespace of its own,
