@@ -2,7 +2,8 @@
 # The portable Linux program needs nothing of a system but glibc 2.31 or
 # later (Debian 11, Ubuntu 20.04): no shared library beyond glibc's own,
 # and no symbol version newer than 2.31; nor a C++ run-time newer than
-# Debian 11's, should one be linked shared.
+# Debian 11's, should one be linked shared. Its sound libraries it loads
+# itself, when they are there.
 #   tests/portable_binary_test.sh PROGRAM
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,14 @@ glibc_libraries=" libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-l
 while read -r library; do
   [[ $glibc_libraries == *" $library "* ]] || fail "$program needs $library, which is not glibc's"
 done < <(readelf -d -W "$program" | sed -n 's/.*(NEEDED).*Shared library: \[\(.*\)\]/\1/p')
+
+# SDL's sound drivers and D-Bus (for RTKit) load their libraries when the
+# program starts, by these names; a driver SDL left out or linked directly
+# would miss here.
+names=$(strings "$program")
+for library in libpulse-simple.so.0 libpipewire-0.3.so.0 libasound.so.2 libdbus-1.so.3; do
+  grep -qx "$library" <<<"$names" || fail "$program does not load $library at run time"
+done
 
 # The newest version of each kind the program's symbols ask for.
 newest() {
