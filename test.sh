@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: once as
-# shipped (warnings as errors), with the Windows build under Wine beside
-# it, and once under AddressSanitizer and UndefinedBehaviorSanitizer with
-# clang, which also fuzzes the conversion.
+# shipped (warnings as errors), with the portable Linux build and the
+# Windows build under Wine beside it, and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer with clang, which also fuzzes the conversion.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install.sh test
@@ -30,6 +30,13 @@ run_tests() {
 }
 
 jobs=$(nproc)
+# The minimal Debian roots the packages are tried in take minutes each to
+# make the first time, mostly waiting for the mirror and the disk: they are
+# made in the background while the trees build, and found in their cache
+# (each behind its lock) by tests/package_test.sh.
+(for suite in bullseye bookworm trixie sid; do scripts/debian_root.sh "$suite" >/dev/null 2>&1 || true; done) &
+roots=$!
+trap 'rm -f "$server_pids"; kill "$roots" 2>/dev/null || true' EXIT
 # The same generator as ./run.sh, which shares the build folder.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The Windows build first: its libraries, built from Debian's sources once
@@ -39,9 +46,12 @@ windows_libs=$(scripts/windows_libs.sh | tail -n 1)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DDITWELL_WINDOWS_LIBS="$windows_libs" -DDITWELL_WERROR=ON
 cmake --build build-windows -j"$jobs" --target ditwell
+# The portable Linux program the packages carry, built against the same
+# libraries in a Debian 11 root, made once and cached like them.
+portable=$(scripts/portable.sh | tail -n 1)
 
 cmake -S . -B build -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON \
-  -DDITWELL_WINDOWS_EXE="$PWD/build-windows/ditwell.exe"
+  -DDITWELL_WINDOWS_EXE="$PWD/build-windows/ditwell.exe" -DDITWELL_PORTABLE_EXE="$portable"
 cmake --build build -j"$jobs"
 run_tests build
 
@@ -53,4 +63,5 @@ run_tests build-san
 # What a user installs: the Debian package and the Windows zip, made into
 # dist/, then installed, run and removed as a user would.
 scripts/package.sh
+wait "$roots" || true
 tests/package_test.sh

@@ -429,6 +429,22 @@ void idle_cpu_at_prompt(benchmark::State& state, Build build) {
 
 void BM_IdleCpuAtPrompt(benchmark::State& state) { idle_cpu_at_prompt(state, Build::native); }
 
+// The portable Linux build, when the tree was configured with it: the
+// program the packages carry, measured in the same run as the native one.
+const bool portable_registered = [] {
+    const std::vector<Build>& builds = builds_under_test();
+    if (std::find(builds.begin(), builds.end(), Build::portable) == builds.end()) return false;
+    benchmark::RegisterBenchmark("BM_StartupToPrompt/portable", startup_to_prompt, Build::portable)
+        ->Iterations(20)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_IdleCpuAtPrompt/portable", idle_cpu_at_prompt, Build::portable)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
 // The Windows build under Wine, when the tree was configured with it, in a
 // Wine prefix of its own for the run: Wine's figures, not Windows'.
 std::optional<WinePrefix> wine_prefix;

@@ -66,6 +66,32 @@ else()
   install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+  if(DITWELL_PORTABLE_LIBS)
+    # The portable program also goes in a folder of its own for a tarball,
+    # ditwell-<version>/: the program beside assets/fx, which it reads under
+    # the folder it is started in, its manual page, a README, and the
+    # licences of the libraries linked into it (scripts/portable.sh packs
+    # it; a plain install leaves it out).
+    set(folder ditwell-${PROJECT_VERSION})
+    install(TARGETS ditwell RUNTIME DESTINATION ${folder} COMPONENT folder EXCLUDE_FROM_ALL)
+    install(FILES assets/fx/short_beep.mp3 assets/fx/long_beep.mp3
+      DESTINATION ${folder}/assets/fx COMPONENT folder EXCLUDE_FROM_ALL)
+    configure_file(packaging/README-linux.txt.in README.txt @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ditwell.1 ${CMAKE_CURRENT_BINARY_DIR}/README.txt LICENSE
+      DESTINATION ${folder} COMPONENT folder EXCLUDE_FROM_ALL)
+    install(DIRECTORY ${DITWELL_PORTABLE_LIBS}/share/licenses/ DESTINATION ${folder}/licenses
+      COMPONENT folder EXCLUDE_FROM_ALL)
+    # The package carries the same licences beside its copyright file.
+    install(DIRECTORY ${DITWELL_PORTABLE_LIBS}/share/licenses/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)
+    # Linked in on purpose, which lintian asks to say.
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+      RENAME ditwell)
+    # The sound libraries SDL loads when the program starts, if they are
+    # there, under the names they have had across releases.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "libpulse0, libasound2t64 | libasound2, libpipewire-0.3-0t64 | libpipewire-0.3-0, libdbus-1-3")
+  endif()
+
   set(CPACK_GENERATOR DEB)
   # The package holds the paths the launcher and the manual page name.
   set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Release tree build-bench, and ditwell.exe in build-windows-bench,
-# and runs every benchmark built there: the conversion alone, the whole
-# program as a child process, and the sound onset benchmark when it is built
-# (it starts its own PulseAudio server); the Windows build under Wine where
-# a benchmark measures it.
+# Builds the Release tree build-bench, ditwell.exe in build-windows-bench and
+# the portable Linux program in build-portable, and runs every benchmark
+# built there: the conversion alone, the whole program as a child process,
+# and the sound onset benchmark when it is built (it starts its own
+# PulseAudio server); the Windows build under Wine and the portable one
+# where a benchmark measures them.
 # Arguments go to every benchmark, e.g. --benchmark_format=json, or
 # --benchmark_filter=Startup to run a part.
 set -euo pipefail
@@ -17,8 +18,10 @@ windows_libs=$(scripts/windows_libs.sh | tail -n 1)
 cmake -S . -B build-windows-bench -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DDITWELL_WINDOWS_LIBS="$windows_libs" -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING
 cmake --build build-windows-bench -j2 --target ditwell
+# The portable Linux program, as the packages carry it, beside the native one.
+portable=$(scripts/portable.sh | tail -n 1)
 cmake -S . -B build-bench -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING \
-  -DDITWELL_WINDOWS_EXE="$PWD/build-windows-bench/ditwell.exe"
+  -DDITWELL_WINDOWS_EXE="$PWD/build-windows-bench/ditwell.exe" -DDITWELL_PORTABLE_EXE="$portable"
 cmake --build build-bench -j2
 
 status=0

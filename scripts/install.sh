@@ -10,9 +10,13 @@ set -euo pipefail
 build=(g++ make cmake ninja-build pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
 # dpkg-dev gives CPack dpkg-shlibdeps and the build Debian's flags; CPack
 # tells executables by `file`; mingw-w64 cross-builds the Windows program,
-# whose libraries scripts/windows_libs.sh unpacks from Debian's source
-# packages with dpkg-dev, in the versions of the -dev packages here.
-package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev)
+# whose libraries scripts/static_libs.sh unpacks from Debian's source
+# packages with dpkg-dev, in the versions of the -dev packages here;
+# debootstrap makes the Debian 11 root the portable Linux program is built
+# in, and the roots its packages are tried in; the PipeWire library here
+# names the version whose headers that build takes.
+package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev debootstrap
+         libpipewire-0.3-0)
 # clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
 # and PipeWire give the sound tests real audio servers with a null sink;
 # Wine runs the Windows build, and libvterm shows its console as a screen;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds what a user installs, into dist/:
 #   ditwell_<version>_amd64.deb                 the Debian package
+#   ditwell-<version>-linux-x86_64.tar.gz       the same program in one folder
 #   ditwell-<version>-windows-x86_64.zip        the Windows program in one folder
 # Each build keeps its full output in a log in its build folder; the screen
 # shows a line per step.
@@ -31,15 +32,10 @@ build_and_pack() {
   } >"$log" 2>&1 || failed "building $what" "$log"
 }
 
-# The Debian package: built with Debian's own flags, every hardening one
-# included, installed under /usr with the program in /usr/lib/ditwell.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-build_and_pack build-deb "the Debian package" \
-  -DCMAKE_BUILD_TYPE=None \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBEXECDIR=lib \
-  -DDITWELL_WERROR=ON -DDITWELL_TESTS=OFF -DDITWELL_BENCH=OFF
+# The Debian package and the tarball: the portable program, which needs
+# only glibc, built and packed in a Debian 11 root; installed under /usr
+# with the program in /usr/lib/ditwell.
+scripts/portable.sh >/dev/null
 
 # The Windows zip: the static program cross-built with mingw-w64 against
 # libraries that scripts/windows_libs.sh builds once and names last.
@@ -49,8 +45,8 @@ build_and_pack build-windows "the Windows zip" \
   -DDITWELL_WERROR=ON
 
 mkdir -p dist
-rm -f dist/ditwell_*.deb dist/ditwell-*.zip
-cp build-deb/packages/ditwell_*.deb dist/
+rm -f dist/ditwell_*.deb dist/ditwell-*.zip dist/ditwell-*.tar.gz
+cp build-portable/packages/ditwell_*.deb build-portable/packages/ditwell-*.tar.gz dist/
 for zip in build-windows/packages/ditwell-*.zip; do
   cp "$zip" "dist/$(basename "$zip" .zip)-windows-x86_64.zip"
 done

@@ -163,14 +163,31 @@ Mix_Chunk* load_clip(const char* path) {
     return clip;
 }
 
+// SDL, asked for no driver, tries each it has but its disk and dummy ones,
+// and tells only why the last failed: where no sound library is installed
+// at all, that names one library's file and misleads. The line says that
+// none could be loaded and which were tried.
+[[noreturn]] void fail_starting_audio() {
+    const std::string last = SDL_GetError();
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    if (asked != nullptr && *asked != '\0') fail_loading("cannot start audio: " + last);
+    std::string tried;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string name = SDL_GetAudioDriver(i);
+        if (name == "disk" || name == "dummy") continue;
+        tried += (tried.empty() ? "" : ", ") + name;
+    }
+    fail_loading("cannot start audio: no audio driver could be loaded (tried " + tried + "; the last: " +
+                 last + ")");
+}
+
 }  // namespace
 
 void load_beeps() {
     catch_chatter();
     // SDL would otherwise take over Ctrl+C, which must end the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_AUDIO) != 0)
-        fail_loading(std::string("cannot start audio: ") + SDL_GetError());
+    if (SDL_Init(SDL_INIT_AUDIO) != 0) fail_starting_audio();
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
                       MIXING_BUFFER_FRAMES) != 0)
         fail_loading(std::string("cannot open the audio output (") +

@@ -3,6 +3,11 @@
 #   the Debian package, checked by lintian, installed with apt-get, run
 #   from another folder, its manual page looked up, then purged, leaving
 #   none of its files;
+#   the same package in minimal roots of Debian 11, 12 and 13 (and
+#   unstable, while its package lists can be read), installed there with
+#   apt-get, run, and purged; in each, the program without any sound
+#   library says so; and the Linux tarball unpacked and run from its folder
+#   in the Debian 11 and 13 roots;
 #   the Windows zip, unpacked and its ditwell.exe run there under Wine.
 # Both are run through pipes with SDL's dummy audio driver and their bytes,
 # standard error and status compared exactly. The machine is left as it was,
@@ -13,25 +18,35 @@ cd "$(dirname "$0")/.."
 version=$(sed -n 's/^project(ditwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 deb=$PWD/dist/ditwell_${version}_amd64.deb
 zip=$PWD/dist/ditwell-${version}-windows-x86_64.zip
+tarball=$PWD/dist/ditwell-${version}-linux-x86_64.tar.gz
 
 # shellcheck source=shell_checks.sh
 source tests/shell_checks.sh
 # shellcheck source=win32/wine.sh
 source tests/win32/wine.sh
+# shellcheck source=../scripts/debian_root.sh
+source scripts/debian_root.sh
 
-# The dialogue's texts (tests/harness/dialogue_texts.h), for printf.
-PROMPT='Enter text [a-z0-9]:\n> '
-SOS='Morse code: \xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2 --- \xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\n'
-RULE='--------------------------------------------------------\n'
-REFUSAL='Text contains chars that are not defined in the morse book.\n'
+# The dialogue's texts, for printf, as the packaged program's tree took
+# them from its sources (cmake/texts.cmake): PROMPT, HEADING, RULE, REFUSAL.
+# shellcheck source=/dev/null
+source build-portable/texts.sh
+SOS="${HEADING}"'\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2 --- \xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\n'
 DIALOGUE="${PROMPT}${SOS}${RULE}${PROMPT}${REFUSAL}${PROMPT}"
 END_OF_INPUT='ditwell: end of input\n'
 
 work=$(mktemp -d /tmp/ditwell-package-XXXXXX)
 installed=()   # the packages this test installed, to purge
 prefix=""      # this test's Wine prefix
+root=""        # the copy of a Debian root being tried
 cleanup() {
   local keep_work=""
+  # A root's copy is entered only through root_run, whose mounts end with
+  # it; should anything still be mounted, nothing is removed.
+  if [ -n "$root" ] && ! remove_root "$root"; then
+    echo "package_test: something is still mounted in $root; $work is kept" >&2
+    keep_work=yes
+  fi
   if [ ${#installed[@]} -gt 0 ] &&
     ! "${sudo[@]}" apt-get -q -y -o DPkg::Lock::Timeout=300 purge "${installed[@]}" >>"$work/apt.log" 2>&1; then
     echo "package_test: could not purge ${installed[*]}; apt-get's output is in $work/apt.log" >&2
@@ -119,6 +134,98 @@ else
         fail "purged, the package left $path"
       fi
     done <"$work/files"
+  fi
+fi
+
+# --- The Debian package and the tarball in minimal Debian roots ----------
+# Each root is made once with debootstrap and kept in a cache; the test
+# works in a copy of it, removed afterwards.
+# try_in_root SUITE NAME TARBALL_TOO: the checks in a copy of SUITE's root.
+try_in_root() {
+  local suite=$1 name=$2 tarball_too=$3 cached status
+  if ! cached=$(make_root "$suite"); then
+    fail "$name: no minimal root could be made"
+    return
+  fi
+  root=$work/root-$suite
+  copy_root "$cached" "$root" || { fail "$name: copying $cached"; return; }
+  cp "$deb" "$tarball" "$root/tmp/"
+  local in_root=(root_run "$root" -- /usr/bin/env TERM=dumb)
+
+  # apt finds every package the .deb depends on, and those it recommends
+  # under one of their names.
+  "${in_root[@]}" apt-get install -s "/tmp/$(basename "$deb")" >"$work/$suite-simulated" 2>&1 ||
+    { fail "$name: apt-get install -s refuses the package:"; sed 's/^/    /' "$work/$suite-simulated" >&2; }
+  for library in libpulse0 'libasound2\(t64\)\?' libdbus-1-3; do
+    grep -q "^Inst $library " "$work/$suite-simulated" ||
+      fail "$name: apt would not install the recommended $library"
+  done
+  # Installed without them: the program starts without any sound library.
+  if ! "${in_root[@]}" apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" \
+    >"$work/$suite-apt" 2>&1; then
+    fail "$name: apt-get install; its output:"
+    sed 's/^/    /' "$work/$suite-apt" >&2
+  else
+    status=0
+    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout 60 /bin/sh -c 'cd /tmp && ditwell' \
+      >"$work/out" 2>"$work/err" || status=$?
+    expect_file "$name, ditwell from the package, standard output" "$work/out" "$DIALOGUE"
+    expect_file "$name, ditwell from the package, standard error" "$work/err" "$END_OF_INPUT"
+    expect_status "$name, ditwell from the package" "$status" 1
+
+    # No sound library at all: the one line says no driver could be
+    # loaded, naming those tried.
+    status=0
+    printf 'SOS\n' | "${in_root[@]}" timeout 60 /bin/sh -c 'cd /tmp && ditwell' \
+      >"$work/out" 2>"$work/err" || status=$?
+    expect_file "$name, without sound libraries, standard output" "$work/out" ""
+    grep -q '^ditwell: cannot start audio: no audio driver could be loaded (tried pulseaudio, .*alsa' \
+      "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+      { fail "$name, without sound libraries, standard error:"; sed 's/^/    /' "$work/err" >&2; }
+    expect_status "$name, without sound libraries" "$status" 1
+
+    "${in_root[@]}" dpkg -L ditwell >"$work/$suite-files" 2>&1
+    "${in_root[@]}" apt-get purge -y -q ditwell >>"$work/$suite-apt" 2>&1 || fail "$name: apt-get purge ditwell"
+    while read -r path; do
+      if [ -e "$root$path" ] && [ ! -d "$root$path" ]; then fail "$name: purged, the package left $path"; fi
+    done <"$work/$suite-files"
+  fi
+
+  if [ "$tarball_too" = yes ]; then
+    # Unpacked by a user and started from its folder.
+    status=0
+    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout 60 /bin/sh -c \
+      "mkdir /tmp/unpacked && cd /tmp/unpacked && tar -xzf /tmp/$(basename "$tarball") &&
+       cd ditwell-$version && ./ditwell" >"$work/out" 2>"$work/err" || status=$?
+    expect_file "$name, ditwell from the tarball, standard output" "$work/out" "$DIALOGUE"
+    expect_file "$name, ditwell from the tarball, standard error" "$work/err" "$END_OF_INPUT"
+    expect_status "$name, ditwell from the tarball" "$status" 1
+  fi
+  remove_root "$root" || fail "$name: something stayed mounted in $root"
+  root=""
+}
+
+if [ ! -f "$deb" ] || [ ! -f "$tarball" ]; then
+  fail "$deb or $tarball is missing; scripts/package.sh makes them"
+else
+  # One folder: the program beside its beeps, its manual page and README,
+  # the licence, and those of the libraries linked into it.
+  tar -tzf "$tarball" >"$work/tarball-files"
+  for file in ditwell assets/fx/short_beep.mp3 assets/fx/long_beep.mp3 ditwell.1 README.txt LICENSE \
+    licenses/SDL2/LICENSE.txt licenses/SDL2_mixer/LICENSE.txt licenses/icu/LICENSE licenses/mpg123/COPYING; do
+    grep -qx "ditwell-$version/$file" "$work/tarball-files" || fail "the tarball lacks ditwell-$version/$file"
+  done
+  grep -qv "^ditwell-$version/" "$work/tarball-files" && fail "the tarball holds more than ditwell-$version/"
+  try_in_root bullseye "Debian 11" yes
+  try_in_root bookworm "Debian 12" no
+  try_in_root trixie "Debian 13" yes
+  # Unstable changes daily; while its lists cannot be read here, it is
+  # left out, and said so.
+  if make_root sid >/dev/null 2>"$work/sid-root"; then
+    try_in_root sid "Debian unstable" no
+  else
+    echo "package_test: no root of unstable could be made; left out:" >&2
+    sed 's/^/    /' "$work/sid-root" >&2
   fi
 fi
 

@@ -22,7 +22,7 @@ class PulseAudioOfEachBuild : public PulseAudio, public testing::WithParamInterf
 
 // SDL's way to the server: its PulseAudio driver on Linux; on Windows its
 // default, WASAPI, which Wine serves through its PulseAudio driver.
-std::string sdl_driver(Build build) { return build == Build::native ? "pulseaudio" : "wasapi"; }
+std::string sdl_driver(Build build) { return build == Build::windows ? "wasapi" : "pulseaudio"; }
 
 TEST_P(PulseAudioOfEachBuild, SosSoundsInRhythm) {
     expect_sos_in_rhythm(*server, *recording, sdl_driver(GetParam()), 0, GetParam());

@@ -32,13 +32,21 @@ std::vector<std::string> wine_settings() {
 const std::vector<Build>& builds_under_test() {
     static const std::vector<Build> builds = [] {
         std::vector<Build> all = {Build::native};
+        if (!std::string_view(DITWELL_PORTABLE_EXE).empty()) all.push_back(Build::portable);
         if (!std::string_view(DITWELL_WINDOWS_EXE).empty()) all.push_back(Build::windows);
         return all;
     }();
     return builds;
 }
 
-std::string build_name(Build build) { return build == Build::native ? "native" : "windows"; }
+std::string build_name(Build build) {
+    switch (build) {
+    case Build::native: return "native";
+    case Build::portable: return "portable";
+    case Build::windows: return "windows";
+    }
+    return "unknown";
+}
 
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra) {
     // Once started, the program's own stderr is the null device, and its
@@ -60,8 +68,8 @@ std::vector<std::string> ditwell_environment(const std::vector<std::string>& ext
 Launch ditwell_launch(const fs::path& workdir, bool on_terminal,
                       const std::vector<std::string>& extra_env, Build build) {
     Launch launch;
-    if (build == Build::native) {
-        launch.argv = {DITWELL_BINARY};
+    if (build != Build::windows) {
+        launch.argv = {build == Build::native ? DITWELL_BINARY : DITWELL_PORTABLE_EXE};
         launch.env = ditwell_environment(extra_env);
     } else {
         launch.argv = {WINE_LOADER, DITWELL_WINDOWS_EXE};
@@ -76,7 +84,7 @@ Launch ditwell_launch(const fs::path& workdir, bool on_terminal,
 
 std::string through_pipes(Build build, std::string_view text) {
     // The same line ends as a terminal's.
-    return build == Build::native ? std::string(text) : on_terminal(text);
+    return build == Build::windows ? on_terminal(text) : std::string(text);
 }
 
 std::string with_whole_clip_paths(Build build, const fs::path& workdir, std::string_view text) {

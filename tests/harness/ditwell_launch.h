@@ -12,15 +12,17 @@
 
 namespace harness {
 
-// Which build of the program runs: this machine's own, or the Windows one
-// (ditwell.exe) under Wine, in the tests' private Wine prefix.
-enum class Build { native, windows };
+// Which build of the program runs: this machine's own, the portable Linux
+// one that the packages carry (static libraries, built in a Debian 11
+// root), or the Windows one (ditwell.exe) under Wine, in the tests'
+// private Wine prefix.
+enum class Build { native, portable, windows };
 
-// The native build, and the Windows one when the tree was configured with
-// DITWELL_WINDOWS_EXE.
+// The native build, and the portable and Windows ones when the tree was
+// configured with DITWELL_PORTABLE_EXE and DITWELL_WINDOWS_EXE.
 const std::vector<Build>& builds_under_test();
 
-// "native" or "windows", for test names and reports.
+// "native", "portable" or "windows", for test names and reports.
 std::string build_name(Build build);
 
 // PATH, TERM=dumb (so the clear command writes nothing),

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Minimal Debian roots, made once with debootstrap from the machine's own
+# mirror and kept in a cache outside the clone:
+#   scripts/debian_root.sh SUITE [PACKAGE...]   prints the root's folder last
+# Sourced, it gives the functions below to the scripts that build or test
+# in such roots.
+#
+# A root is only ever entered through root_run, which mounts what it needs
+# in a mount namespace of its own, and debootstrap runs in one too: the
+# mounts vanish with that process, whatever way it ends, and the machine
+# never sees them. Should one show all the same, a trap undoes it; a root
+# is never copied or removed while anything is mounted inside it.
+
+roots_cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell/roots
+
+root_say() { echo "debian_root: $*" >&2; }
+
+# The mirror of the machine's Debian archive, from its apt sources:
+# the first deb URI that is not the security archive.
+debian_mirror() {
+  local uri
+  uri=$(
+    {
+      cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs:[[:space:]]*//p' | tr ' ' '\n'
+      cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+        sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]*\).*/\2/p'
+    } | grep -v -e '-security' -e '^$' | head -n 1
+  )
+  [ -n "$uri" ] || { root_say "no Debian mirror in the machine's apt sources"; return 1; }
+  echo "${uri%/}"
+}
+
+# Fails, saying why, when SUITE's signed index on MIRROR has expired, as a
+# mirror that stopped following unstable has it: apt in the root would
+# refuse its lists, and debootstrap, which does not look, would take
+# minutes first.
+suite_current() {  # MIRROR SUITE
+  local index until
+  index=$(mktemp)
+  /usr/lib/apt/apt-helper download-file "$1/dists/$2/InRelease" "$index" >/dev/null 2>&1 ||
+    { rm -f "$index"; root_say "cannot fetch $2's InRelease from the mirror"; return 1; }
+  until=$(sed -n 's/^Valid-Until: //p' "$index" | head -n 1)
+  rm -f "$index"
+  if [ -n "$until" ] && [ "$(date -d "$until" +%s)" -lt "$(date +%s)" ]; then
+    root_say "$2's package lists on the mirror expired on $until"
+    return 1
+  fi
+}
+
+# The mount points inside ROOT (the root itself included), deepest first.
+mounts_inside() {
+  local root
+  root=$(readlink -f "$1")
+  awk -v root="$root" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
+}
+
+# Undoes every mount inside ROOT; fails if one stays.
+unmount_inside() {
+  local point
+  while read -r point; do
+    umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true
+  done < <(mounts_inside "$1")
+  if [ -n "$(mounts_inside "$1")" ]; then
+    root_say "still mounted inside $1: $(mounts_inside "$1" | tr '\n' ' ')"
+    return 1
+  fi
+}
+
+# Removes a root, or refuses while anything is mounted inside it.
+remove_root() {
+  [ -e "$1" ] || return 0
+  unmount_inside "$1" || return 1
+  rm -rf --one-file-system "$1"
+}
+
+# Copies a root to a new folder, or refuses while anything is mounted
+# inside it.
+copy_root() {  # FROM TO
+  if [ -n "$(mounts_inside "$1")" ]; then
+    root_say "refusing to copy $1: something is mounted inside it"
+    return 1
+  fi
+  cp -a --reflink=auto "$1" "$2"
+}
+
+# root_run ROOT [--bind FOLDER]... -- COMMAND...: runs COMMAND in ROOT as
+# root, with /proc, /dev's pseudo-terminals and shared memory, the
+# machine's name server and each FOLDER at its own path inside.
+root_run() {
+  local root=$1 binds=()
+  shift
+  while [ "$1" = --bind ]; do
+    binds+=("$2")
+    shift 2
+  done
+  [ "$1" = -- ] && shift
+  cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+  unshare --mount --propagation private /bin/bash -c '
+    set -e
+    root=$1
+    shift
+    mount -t proc proc "$root/proc"
+    mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+    mount -t tmpfs tmpfs "$root/dev/shm"
+    while [ "$1" != -- ]; do
+      mkdir -p "$root$1"
+      mount --bind "$1" "$root$1"
+      shift
+    done
+    shift
+    exec chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
+      HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+  ' root_run "$root" "${binds[@]}" -- "$@"
+}
+
+# make_root SUITE [PACKAGE...]: the cached root of SUITE, minbase plus
+# PACKAGEs, with apt's lists fetched; its folder on standard output.
+make_root() {
+  local suite=$1
+  shift
+  local mirror key folder
+  mirror=$(debian_mirror) || return 1
+  key=$(printf '%s\n' "$suite" "$mirror" "$@" "$(dpkg-query -W -f='${Version}' debootstrap)" | sha256sum | cut -c1-12)
+  folder=$roots_cache/$suite-$key
+  mkdir -p "$roots_cache"
+  (
+    exec 8>"$folder.lock"
+    flock 8
+    [ -e "$folder/.complete" ] && exit 0
+    suite_current "$mirror" "$suite" || exit 1
+    local building=$folder.building
+    # debootstrap mounts /proc and /sys inside while it works and can leave
+    # them behind when it fails: it runs in a mount namespace of its own,
+    # and whatever might still show is undone on the way out.
+    trap 'unmount_inside "$building" >/dev/null 2>&1 || true' EXIT
+    remove_root "$building" || exit 1
+    remove_root "$folder" || exit 1
+    local include=()
+    [ $# -gt 0 ] && include=(--include="$(IFS=,; echo "$*")")
+    root_say "making a $suite root in $folder (log: $folder.log)"
+    local started=$SECONDS
+    unshare --mount --propagation private \
+      debootstrap --variant=minbase "${include[@]}" "$suite" "$building" "$mirror" >"$folder.log" 2>&1 ||
+      { root_say "debootstrap $suite failed; its log: $folder.log"; tail -n 5 "$folder.log" >&2; exit 1; }
+    unmount_inside "$building" || exit 1
+    rm -rf "$building/var/cache/apt/archives/"*.deb
+    root_run "$building" -- apt-get -q update >>"$folder.log" 2>&1 ||
+      { root_say "apt-get update in the $suite root failed; its log: $folder.log"; exit 1; }
+    unmount_inside "$building" || exit 1
+    mv "$building" "$folder"
+    touch "$folder/.complete"
+    root_say "made the $suite root in $((SECONDS - started)) s"
+  ) || return 1
+  echo "$folder"
+}
+
+# The root the portable program and its libraries are built in: Debian 11,
+# whose glibc 2.31 Ubuntu 20.04 and every later release have too, with the
+# compiler, CMake, and the headers of the libraries SDL loads at run time.
+make_portable_build_root() {
+  make_root bullseye build-essential cmake pkg-config libasound2-dev libpulse-dev \
+    libdbus-1-dev libpipewire-0.3-dev dpkg-dev file
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  [ $# -ge 1 ] || { echo "usage: $0 SUITE [PACKAGE...]" >&2; exit 2; }
+  make_root "$@"
+fi

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Builds the static libraries ditwell links for one target from the source
+# trees scripts/static_libs.sh unpacked: libmpg123, SDL2, SDL2_mixer (MP3
+# through libmpg123) and ICU's common library with its stub data.
+#
+#   static_libs_build.sh TARGET SOURCES WORK PREFIX LOG
+#
+# TARGET is windows (cross-built with mingw-w64, posix threads, on the
+# machine) or linux (native, run inside the Debian 11 root, so that the
+# libraries and the program need no newer glibc). Each step's output goes
+# to LOG; its end is shown on failure.
+set -euo pipefail
+
+target=$1 src=$2 work=$3 prefix=$4 log=$5
+jobs=$(nproc)
+common_flags="-O2 -g0"
+
+say() { echo "static_libs ($target): $*" >&2; }
+failed() {
+  say "$1 failed; the full log is $log. Its end:"
+  tail -n 25 "$log" | sed 's/^/  /' >&2
+  exit 1
+}
+# Runs a step with its output in the log.
+step() {
+  local what=$1
+  shift
+  echo "=== $what: $*" >>"$log"
+  "$@" >>"$log" 2>&1 || failed "$what"
+}
+# The unpacked tree of a source package: its only directory named after it.
+tree() {
+  local found
+  found=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1)
+  [ -n "$found" ] || failed "unpacking $1"
+  echo "$found"
+}
+
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=
+started=$SECONDS
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+
+case $target in
+  windows)
+    host=x86_64-w64-mingw32
+    cc=$host-gcc-posix
+    cxx=$host-g++-posix
+    configure_host=(--host=$host)
+    cmake_target=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
+                  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_RC_COMPILER=$host-windres
+                  -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
+                  -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+                  -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY)
+    # Windows' own audio drivers; SDL's video is reduced to the little its
+    # dynamic API table links to.
+    sdl_system=(-DSDL2_DISABLE_SDL2MAIN=ON)
+    ;;
+  linux)
+    cc=gcc
+    cxx=g++
+    configure_host=()
+    cmake_target=()
+    # What a desktop's SDL gives its users, each library loaded when the
+    # program starts, so that the program runs where any of them is
+    # missing: PulseAudio, PipeWire and ALSA, and D-Bus, through which SDL
+    # asks RTKit for real-time priority for its audio thread. No video.
+    # PipeWire's headers come from newer sources (see static_libs.sh); the
+    # library's name to load comes from the root's own -dev package.
+    export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$work/pipewire/pkgconfig:/usr/lib/x86_64-linux-gnu/pkgconfig:/usr/share/pkgconfig
+    sdl_system=(-DSDL_PULSEAUDIO=ON -DSDL_PULSEAUDIO_SHARED=ON -DSDL_PIPEWIRE=ON -DSDL_PIPEWIRE_SHARED=ON
+                -DSDL_ALSA=ON -DSDL_ALSA_SHARED=ON -DSDL_DBUS=ON -DSDL_IBUS=OFF
+                -DSDL_JACK=OFF -DSDL_SNDIO=OFF -DSDL_OSS=OFF -DSDL_ESD=OFF -DSDL_ARTS=OFF -DSDL_NAS=OFF
+                -DSDL_FUSIONSOUND=OFF -DSDL_LIBSAMPLERATE=OFF
+                -DSDL_VIDEO=OFF -DSDL_X11=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_RPI=OFF
+                -DSDL_VIVANTE=OFF -DSDL_DIRECTFB=OFF -DSDL_OFFSCREEN=OFF)
+    ;;
+  *) say "unknown target $target"; exit 2 ;;
+esac
+cmake_common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$common_flags -DNDEBUG"
+              -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_INSTALL_LIBDIR=lib)
+
+# --- libmpg123: the decoder alone ----------------------------------------
+say "building libmpg123 ($((SECONDS - started)) s so far)"
+mkdir -p "$work/mpg123" && cd "$work/mpg123"
+mpg123=$(tree mpg123)
+step "mpg123 configure" "$mpg123/configure" "${configure_host[@]}" --prefix="$prefix" \
+  CC="$cc" CFLAGS="$common_flags" --enable-static --disable-shared --disable-modules \
+  --disable-network --with-audio=dummy
+step "mpg123 build" make -j"$jobs" src/libmpg123/libmpg123.la
+# The library alone, with its headers and pkg-config file; the player, its
+# output and resampling libraries are left unbuilt.
+step "mpg123 install" cp src/libmpg123/.libs/libmpg123.a "$prefix/lib/"
+step "mpg123 install" cp src/libmpg123/mpg123.h "$mpg123/src/libmpg123/fmt123.h" "$prefix/include/"
+step "mpg123 install" cp libmpg123.pc "$prefix/lib/pkgconfig/"
+
+# --- SDL2: audio; what no terminal program uses is off ----------------------
+say "building SDL2 ($((SECONDS - started)) s so far)"
+step "SDL2 configure" cmake -S "$(tree libsdl2)" -B "$work/sdl2" "${cmake_target[@]}" "${cmake_common[@]}" \
+  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF "${sdl_system[@]}" \
+  -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF \
+  -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF \
+  -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
+if [ "$target" = linux ]; then
+  # SDL leaves out a driver whose headers it finds too old, and links a
+  # library it cannot name for loading: neither may pass unnoticed.
+  config=$(find "$work/sdl2" -name SDL_config.h | head -n 1)
+  for wanted in SDL_AUDIO_DRIVER_PULSEAUDIO_DYNAMIC SDL_AUDIO_DRIVER_PIPEWIRE_DYNAMIC \
+    SDL_AUDIO_DRIVER_ALSA_DYNAMIC HAVE_DBUS_DBUS_H; do
+    grep -q "^#define $wanted " "$config" || { echo "=== $config lacks $wanted" >>"$log"; failed "SDL2 configure"; }
+  done
+fi
+step "SDL2 build" cmake --build "$work/sdl2" -j"$jobs"
+step "SDL2 install" cmake --install "$work/sdl2"
+
+# --- SDL2_mixer: MP3 through libmpg123, nothing loaded at run time ---------
+say "building SDL2_mixer ($((SECONDS - started)) s so far)"
+step "SDL2_mixer configure" cmake -S "$(tree libsdl2-mixer)" -B "$work/mixer" "${cmake_target[@]}" "${cmake_common[@]}" \
+  -DBUILD_SHARED_LIBS=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_MPG123=ON -DSDL2MIXER_MP3_DRMP3=OFF \
+  -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
+  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=OFF
+step "SDL2_mixer build" cmake --build "$work/mixer" -j"$jobs"
+step "SDL2_mixer install" cmake --install "$work/mixer"
+
+# --- ICU: the common library and the stub data -----------------------------
+# The case mappings are compiled into the common library, so no data file
+# and no ICU tool is needed. A cross build wants a native configure to
+# point at; it needs no native build beyond two generated files.
+say "building ICU's common library ($((SECONDS - started)) s so far)"
+icu=$(tree icu)/source
+icu_options=(--prefix="$prefix" --enable-static --disable-shared --disable-tools --disable-tests
+             --disable-samples --disable-extras --disable-icuio --disable-layoutex --disable-dyload)
+mkdir -p "$work/icu"
+if [ "$target" = windows ]; then
+  mkdir -p "$work/icu-native"
+  cd "$work/icu-native"
+  step "ICU native configure" "$icu/configure" --disable-tools --disable-tests --disable-samples \
+    --disable-extras --disable-icuio --disable-layoutex
+  step "ICU native cross files" make config/icucross.mk config/icucross.inc
+  icu_options+=("${configure_host[@]}" --with-cross-build="$work/icu-native")
+fi
+cd "$work/icu"
+step "ICU configure" "$icu/configure" "${icu_options[@]}" \
+  CC="$cc" CXX="$cxx" CFLAGS="$common_flags" CXXFLAGS="$common_flags -std=c++17"
+# The folder the top Makefile would make, where the common library goes.
+mkdir -p lib
+step "ICU stub data" make -j"$jobs" -C stubdata
+step "ICU common" make -j"$jobs" -C common
+# Installed under the names CMake's FindICU looks for, headers with them
+# (Windows' static libraries are named libsicu*.a).
+mkdir -p "$prefix/include/unicode"
+cp "$icu"/common/unicode/*.h "$prefix/include/unicode/"
+cp "$(find "$work/icu/lib" -name 'lib*icuuc.a' | head -n 1)" "$prefix/lib/libicuuc.a" || failed "ICU common install"
+cp "$(find "$work/icu/stubdata" "$work/icu/lib" -name 'lib*icud*.a' | head -n 1)" "$prefix/lib/libicudata.a" ||
+  failed "ICU stub data install"
+
+# The licences beside SDL's own, for whoever ships what is linked from here.
+mkdir -p "$prefix/share/licenses/mpg123" "$prefix/share/licenses/icu"
+cp "$mpg123/COPYING" "$prefix/share/licenses/mpg123/"
+cp "$icu/../LICENSE" "$prefix/share/licenses/icu/"
+# What only a build or another program needs goes: binaries, manuals, docs.
+rm -rf "$prefix/bin" "$prefix/share/man" "$prefix/share/doc" "$prefix/share/aclocal"
+say "built in $((SECONDS - started)) s"
