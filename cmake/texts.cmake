@@ -45,13 +45,13 @@ endforeach()
 string(REPLACE " " "\\ " DITWELL_HEADING_ROFF "${DITWELL_HEADING_ROFF}")
 
 # For tests/*.sh, as printf formats: UTF-8 and "\n" as the program writes them.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/texts.sh CONTENT "\
+file(WRITE ${PROJECT_BINARY_DIR}/texts.sh "\
 # Written by cmake/texts.cmake from the program's sources; printf formats.
 PROMPT='${DITWELL_PROMPT}'
 HEADING='${DITWELL_HEADING}'
 RULE='${DITWELL_RULE}'
 REFUSAL='${DITWELL_REFUSAL}'
-" @ONLY)
+")
 
 # The release: its version is project()'s, which the changelog's newest
 # entry must name; its date, for the manual page, is that entry's.
