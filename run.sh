@@ -12,11 +12,8 @@ export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 mkdir -p build
 log=build/build.log
 : >"$log"
-failed() {
-  echo "ditwell: $1 failed; the full log is $log. Its end:" >&2
-  tail -n 25 "$log" | sed 's/^/  /' >&2
-  exit 1
-}
+# shellcheck source=scripts/failed.sh
+source scripts/failed.sh
 # Configures a new build folder, or one whose CMake files changed since it
 # was last configured here; the build notices changed sources by itself.
 configured=build/configured-by-run.sh

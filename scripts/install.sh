@@ -67,11 +67,8 @@ log=/tmp/ditwell-install.log
 # Waits for another installer to let go of the package database.
 apt=("${sudo[@]}" apt-get -q -o DPkg::Lock::Timeout=300)
 
-failed() {
-  echo "ditwell: $1 failed; the full log is $log. Its end:" >&2
-  tail -n 15 "$log" | sed 's/^/  /' >&2
-  exit 1
-}
+# shellcheck source=failed.sh
+source "$(dirname "$0")/failed.sh"
 
 # Reads apt's output, keeps it in the log and shows how far it has come,
 # counting each package three times: fetched, unpacked, set up.

@@ -10,11 +10,9 @@ cd "$(dirname "$0")/.."
 scripts/install.sh package
 
 jobs=$(nproc)
-failed() {  # WHAT LOG
-  echo "package.sh: $1 failed; the full log is $2. Its end:" >&2
-  tail -n 25 "$2" | sed 's/^/  /' >&2
-  exit 1
-}
+who=package.sh
+# shellcheck source=failed.sh
+source scripts/failed.sh
 
 # build_and_pack FOLDER WHAT CMAKE_ARGUMENTS...: configures, builds and
 # packs one tree; the package is left in FOLDER/packages.

@@ -11,6 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 tree=$source/build-portable
+who=portable.sh
+# shellcheck source=failed.sh
+source scripts/failed.sh
 
 libs=$(scripts/static_libs.sh linux | tail -n 1)
 # shellcheck source=debian_root.sh
@@ -40,9 +43,5 @@ root_run "$build_root" --bind "$source" --bind "$libs" -- /bin/bash -c '
   cmake --install "$tree" --component folder --strip --prefix "$tree/folder"
   tar --sort=name --owner=0 --group=0 --numeric-owner -C "$tree/folder" \
     -czf "$tree/packages/ditwell-$version-linux-x86_64.tar.gz" "ditwell-$version"
-' portable "$source" "$tree" "$libs" "$version" >>"$log" 2>&1 || {
-  echo "portable.sh: building failed; the full log is $log. Its end:" >&2
-  tail -n 25 "$log" | sed 's/^/  /' >&2
-  exit 1
-}
+' portable "$source" "$tree" "$libs" "$version" >>"$log" 2>&1 || failed "building"
 echo "$tree/ditwell"

@@ -69,7 +69,7 @@ key_text=$(
     basename "$build_root"
     echo "pipewire headers $pipewire_version"
   fi
-  cat "$scripts/static_libs.sh" "$scripts/static_libs_build.sh" | sha256sum
+  cat "$scripts/static_libs.sh" "$scripts/static_libs_build.sh" "$scripts/failed.sh" | sha256sum
 )
 key=$(sha256sum <<<"$key_text" | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell/$target-libs
@@ -94,18 +94,9 @@ mkdir -p "$work" "$prefix"
 printf '%s\n' "$key_text" >"$prefix/key.txt"
 started=$SECONDS
 
-failed() {
-  say "$1 failed; the full log is $log. Its end:"
-  tail -n 25 "$log" | sed 's/^/  /' >&2
-  exit 1
-}
-# Runs a step with its output in the log.
-step() {
-  local what=$1
-  shift
-  echo "=== $what: $*" >>"$log"
-  "$@" >>"$log" 2>&1 || failed "$what"
-}
+who="static_libs ($target)"
+# shellcheck source=failed.sh
+source "$scripts/failed.sh"
 # --- The sources, by apt's own tools with a private configuration ---------
 # The machine's own archives, as deb-src entries, in a folder of our own:
 # the machine's apt configuration and lists stay as they are.
@@ -166,7 +157,7 @@ else
     sed "s|^includedir=.*|includedir=$work/pipewire/files/usr/include|" "$pc" >"$work/pipewire/pkgconfig/$(basename "$pc")"
   done
   say "building in the Debian 11 root $build_root"
-  cp "$scripts/static_libs_build.sh" "$work/"
+  cp "$scripts/static_libs_build.sh" "$scripts/failed.sh" "$work/"
   root_run "$build_root" --bind "$cache" -- \
     /bin/bash "$work/static_libs_build.sh" linux "$src" "$work" "$prefix" "$log"
 fi

@@ -15,19 +15,11 @@ target=$1 src=$2 work=$3 prefix=$4 log=$5
 jobs=$(nproc)
 common_flags="-O2 -g0"
 
-say() { echo "static_libs ($target): $*" >&2; }
-failed() {
-  say "$1 failed; the full log is $log. Its end:"
-  tail -n 25 "$log" | sed 's/^/  /' >&2
-  exit 1
-}
-# Runs a step with its output in the log.
-step() {
-  local what=$1
-  shift
-  echo "=== $what: $*" >>"$log"
-  "$@" >>"$log" 2>&1 || failed "$what"
-}
+who="static_libs ($target)"
+say() { echo "$who: $*" >&2; }
+# Beside this file, in the root too.
+# shellcheck source=failed.sh
+source "$(dirname "$0")/failed.sh"
 # The unpacked tree of a source package: its only directory named after it.
 tree() {
   local found
