@@ -15,6 +15,7 @@
 #include "sound/clips.h"
 #include "sound/mixed_frames.h"
 #include "sound/padded_clips.h"
+#include "sound/server_queue.h"
 #include "util/chatter.h"
 #include "util/fail.h"
 
@@ -110,6 +111,7 @@ Mix_Chunk* load_clip(const char* path) {
 }  // namespace
 
 void load_beeps() {
+    ask_for_server_queue();
     catch_chatter();
     // SDL would otherwise take over Ctrl+C, which must end the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -1,0 +1,9 @@
+// How much sound waits queued at the sound server for the program's stream.
+#pragma once
+
+// Asks the sound server to keep enough of the stream queued that the beeps
+// play on whole through a stall of the machine, while a line's first beep
+// still sounds soon after its rule. It goes through the settings that the
+// servers' client libraries read when a stream opens; a setting the user
+// has made wins. Call before audio starts.
+void ask_for_server_queue();
