@@ -6,7 +6,8 @@
 // PulseAudio driver into a PulseAudio daemon).
 //
 // Freeze/<path>/<ms>: a thread at real-time priority stops the server and
-// the program together, by their process ids, for 15, 25 or 35 ms every
+// the program together, by their process ids, for 15, 25 or 35 ms (or not
+// at all: 0 ms, what the path does on its own) every
 // 0.3-0.5 s while four lines (49 beeps) play. The recording of the sink
 // is searched for beeps; a beep is cut when the stream ran dry inside it,
 // which leaves exact zeros in it. A freeze between beeps only delays what
@@ -164,7 +165,10 @@ void BM_Freeze(benchmark::State& state, const Target& target, int freeze_ms) {
     Freezes freezes;
     for (auto _ : state) {
         typed_at = rig.recording.samples();
-        Freezer freezer({rig.server_pid(), rig.session.pid}, std::chrono::milliseconds(freeze_ms));
+        // With no freezes: what the path does on its own.
+        std::optional<Freezer> freezer;
+        if (freeze_ms > 0) freezer.emplace(std::vector<pid_t>{rig.server_pid(), rig.session.pid},
+                                           std::chrono::milliseconds(freeze_ms));
         for (const std::string& line : LINES) {
             const size_t seen = rig.session.out.size();
             write_all(rig.session, line + "\n", Clock::now() + 20s);
@@ -173,7 +177,7 @@ void BM_Freeze(benchmark::State& state, const Target& target, int freeze_ms) {
             const Schedule beeps = schedule(shown_morse(rig.session.out, seen));
             is_long.insert(is_long.end(), beeps.is_long.begin(), beeps.is_long.end());
         }
-        freezes = freezer.stop();
+        if (freezer) freezes = freezer->stop();
     }
     const size_t enough = rig.recording.samples() + RATE / 2;
     while (rig.recording.samples() < enough) std::this_thread::sleep_for(10ms);
@@ -189,7 +193,7 @@ void BM_Freeze(benchmark::State& state, const Target& target, int freeze_ms) {
     state.counters["freezes"] = freezes.count;
     state.counters["longest_freeze_ms"] = freezes.longest_ms;
     state.counters["machine_stall_ms"] = freezes.machine_stall_ms;
-    if (!freezes.real_time) std::fprintf(stderr, "freeze_bench: no real-time priority for the freezes\n");
+    if (freeze_ms > 0 && !freezes.real_time) std::fprintf(stderr, "freeze_bench: no real-time priority for the freezes\n");
 }
 
 void BM_FirstBeep(benchmark::State& state, const Target& target) {
@@ -232,7 +236,7 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kSecond);
-        for (int ms : {15, 25, 35})
+        for (int ms : {0, 15, 25, 35})
             benchmark::RegisterBenchmark(("Freeze/" + name + "/" + std::to_string(ms) + "ms").c_str(), BM_Freeze,
                                          target, ms)
                 ->Iterations(1)
