@@ -30,16 +30,15 @@ constexpr char LONG_BEEP_PATH[] = "assets/fx/long_beep.mp3";
 // Beeps are started ahead of time and land on their frame whatever the
 // buffer; its size sets how soon the first beep of a line sounds and how
 // often the audio thread wakes while the program waits at the prompt.
-// The program writes a buffer whenever the server's queue has room for
-// one, so the queue holds at least its depth (sound/server_queue.cpp) less
-// one buffer. Measured through PulseAudio (bench/README.md), 512 frames
-// with a 50 ms queue ride out 25 ms stalls of the machine with the first
-// beep within 50 ms of the rule; 1024 frames would need a queue that puts
-// it past 60 ms. Benchmark builds may set another size to compare.
+// Measured through PulseAudio (bench/README.md), 1024 frames keep the
+// first beep within 60 ms of the rule at the least idle CPU; with 2048 it
+// comes up to 80 ms after it. SDL's PulseAudio driver gets a smaller one,
+// with a deeper queue at the server (sound/server_queue.cpp). Benchmark
+// builds may set another size to compare.
 #ifdef DITWELL_MIXING_BUFFER_FRAMES
 constexpr int MIXING_BUFFER_FRAMES = DITWELL_MIXING_BUFFER_FRAMES;
 #else
-constexpr int MIXING_BUFFER_FRAMES = 512;
+constexpr int MIXING_BUFFER_FRAMES = 1024;
 #endif
 
 // Far more than a beep needs; a larger file is a mistake, not a clip.
@@ -119,9 +118,8 @@ void load_beeps() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_AUDIO) != 0)
         fail_loading(std::string("cannot start audio: ") + SDL_GetError());
-    ask_for_server_queue();
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
-                      MIXING_BUFFER_FRAMES) != 0)
+                      ask_for_server_queue(MIXING_BUFFER_FRAMES)) != 0)
         fail_loading(std::string("cannot open the audio output (") +
                      SDL_GetCurrentAudioDriver() + "): " + Mix_GetError());
     count_mixed_frames();
