@@ -90,13 +90,21 @@ Launch program_launch(const TempFolder& workdir, const std::vector<std::string>&
 }
 
 // What the server reports queued for the program's stream, in ms: the
-// buffer latency of its sink input through the PulseAudio protocol, the
-// node's latency (its quantum) through PipeWire's own.
+// buffer latency of its sink input from a PulseAudio daemon; from a
+// PipeWire graph, the node's latency (its share of the graph's cycle)
+// through PipeWire's own protocol, and the target length the PulseAudio
+// service took on through its PulseAudio protocol.
 double queue_ms(const SoundServer& server, const SoundPath& path) {
     try {
-        if (path.sdl_driver == "pipewire") {
-            const auto& graph = dynamic_cast<const PipeWireGraph&>(server);
-            const std::string dump = graph.tool("pw-dump", {});
+        if (const auto* graph = dynamic_cast<const PipeWireGraph*>(&server)) {
+            const std::string dump = graph->tool("pw-dump", {});
+            if (path.sdl_driver != "pipewire") {
+                // In bytes of 16-bit stereo frames.
+                const std::string key = "\"pulse.attr.tlength\": ";
+                const size_t at = dump.find(key);
+                if (at == std::string::npos) return -1;
+                return std::stod(dump.substr(at + key.size())) / 4 * 1000 / RATE;
+            }
             // SDL names its stream's node so; pw-dump starts each object
             // with a line "  {".
             const size_t name = dump.find("\"node.name\": \"Audio Stream\"");

@@ -23,9 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,7 +33,6 @@
 #include "ditwell_launch.h"
 #include "first_beep.h"
 #include "sound_paths.h"
-#include "tone_onsets.h"
 
 namespace {
 
@@ -43,7 +40,6 @@ using namespace std::chrono_literals;
 using namespace harness;
 using Seconds = std::chrono::duration<double>;
 
-constexpr int RATE = SoundServer::RATE;
 constexpr auto IDLE = 10s;
 constexpr int LATENCY_LINES = 5;
 
