@@ -28,7 +28,8 @@ int ask_for_server_queue(int frames) {
     // PulseAudio driver: ALSA's PulseAudio plugin keeps its ring buffer in
     // step with the server's queue, and with another length than the one it
     // asked for it stops playing.
-    if (std::string_view(SDL_GetCurrentAudioDriver()) != "pulseaudio") return frames;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::string_view(driver) != "pulseaudio") return frames;
     SDL_setenv("PULSE_LATENCY_MSEC", PULSE_QUEUE_MS, 0);
 #ifdef DITWELL_MIXING_BUFFER_FRAMES
     return frames;  // a benchmark build's own size, to compare
