@@ -102,31 +102,6 @@ void write_errors(const std::string& who, const std::vector<double>& ideal, cons
     out << "\n\n";
 }
 
-// A stall longer than the tone finder's quiet gap splits a beep in two.
-// The pieces are joined again while the sound so far falls short of the
-// beep's clip (one unit for a dot, three for a dash). Counts in `cut` the
-// beeps that a stall fell inside: split, or longer than their clip.
-std::vector<Tone> join_split_beeps(const std::vector<Tone>& tones, const std::vector<bool>& is_long,
-                                   size_t& cut) {
-    constexpr double SHORT_BY = 0.01, LONG_BY = 0.03;
-    std::vector<Tone> beeps;
-    cut = 0;
-    for (size_t i = 0; i < tones.size(); ++i) {
-        const double clip = beeps.size() < is_long.size() && is_long[beeps.size()] ? 0.3 : 0.1;
-        Tone beep = tones[i];
-        double sound = beep.length;
-        const size_t first = i;
-        while (sound < clip - SHORT_BY && i + 1 < tones.size()) {
-            ++i;
-            sound += tones[i].length;
-            beep.length = tones[i].onset + tones[i].length - beep.onset;
-        }
-        if (i > first || beep.length > clip + LONG_BY) ++cut;
-        beeps.push_back(beep);
-    }
-    return beeps;
-}
-
 // How much longer than the usual beep of its kind (the median in this
 // recording) each beep came out: silence a stall left inside it.
 std::vector<double> lengthened(const std::vector<Tone>& beeps, const std::vector<bool>& is_long) {

@@ -23,9 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,8 +31,8 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_launch.h"
+#include "first_beep.h"
 #include "sound_paths.h"
-#include "tone_onsets.h"
 
 namespace {
 
@@ -42,7 +40,6 @@ using namespace std::chrono_literals;
 using namespace harness;
 using Seconds = std::chrono::duration<double>;
 
-constexpr int RATE = SoundServer::RATE;
 constexpr auto IDLE = 10s;
 constexpr int LATENCY_LINES = 5;
 
@@ -90,40 +87,15 @@ void BM_IdleCpu(benchmark::State& state, const SoundPath& path) {
     state.counters["idle_core_pct"] = used / waited * 100;
 }
 
-// Seconds on the steady clock, as a number.
-double now_seconds() { return Seconds(Clock::now().time_since_epoch()).count(); }
-
 void BM_FirstBeepLatency(benchmark::State& state, const SoundPath& path) {
     Rig rig(path);
     if (!rig.ready) return fail(state, "ditwell's stream never played steadily");
     std::vector<double> latencies;
     for (auto _ : state) {
         for (int line = 0; line < LATENCY_LINES; ++line) {
-            // The sink's position against the clock: the most it has ever
-            // been ahead of a steady RATE since a fixed moment.
-            double lead = -std::numeric_limits<double>::infinity();
-            const auto watch_until = Clock::now() + 1s;
-            while (Clock::now() < watch_until) {
-                lead = std::max(lead, static_cast<double>(rig.recording.samples()) - RATE * now_seconds());
-                std::this_thread::sleep_for(1ms);
-            }
-            const size_t typed_at = rig.recording.samples();
-            const size_t seen = rig.session.out.size();
-            write_all(rig.session, "e\n", Clock::now() + 20s);
-            if (read_until(rig.session, RULE, seen, Clock::now() + 20s) != Awaited::seen)
-                return fail(state, "no Morse code shown: " + rig.session.err);
-            const double rule_at = lead + RATE * now_seconds();
-            if (read_until(rig.session, PROMPT, rig.session.out.find(RULE, seen), Clock::now() + 20s) !=
-                Awaited::seen)
-                return fail(state, "no prompt after the line: " + rig.session.err);
-            const size_t enough = rig.recording.samples() + RATE / 2;
-            while (rig.recording.samples() < enough) std::this_thread::sleep_for(10ms);
-            const std::vector<int16_t> samples = rig.recording.contents();
-            const auto after = std::span(samples).subspan(typed_at);
-            const std::vector<Tone> tones = find_tones(after, RATE);
-            if (tones.size() != 1) return fail(state, "found " + std::to_string(tones.size()) + " beeps for \"e\"");
-            const double onset = static_cast<double>(typed_at) + first_sample_onsets(after, RATE, tones)[0] * RATE;
-            latencies.push_back((onset - rule_at) / RATE);
+            const FirstBeep beep = time_first_beep(rig.recording, rig.session, RULE, PROMPT);
+            if (!beep.trouble.empty()) return fail(state, beep.trouble);
+            latencies.push_back(beep.delay);
         }
     }
     double total = 0, worst = 0;

@@ -13,6 +13,7 @@
 #include "sound/decoding_limit.h"
 #include "sound/mixed_frames.h"
 #include "sound/padded_clips.h"
+#include "sound/server_queue.h"
 #include "util/chatter.h"
 #include "util/fail.h"
 
@@ -26,7 +27,9 @@ constexpr char LONG_BEEP_PATH[] = "assets/fx/long_beep.mp3";
 // often the audio thread wakes while the program waits at the prompt.
 // Measured through PulseAudio (bench/README.md), 1024 frames keep the
 // first beep within 60 ms of the rule at the least idle CPU; with 2048 it
-// comes up to 80 ms after it. Benchmark builds may set another size to compare.
+// comes up to 80 ms after it. SDL's PulseAudio driver gets a smaller one,
+// with a deeper queue at the server (sound/server_queue.cpp). Benchmark
+// builds may set another size to compare.
 #ifdef DITWELL_MIXING_BUFFER_FRAMES
 constexpr int MIXING_BUFFER_FRAMES = DITWELL_MIXING_BUFFER_FRAMES;
 #else
@@ -189,7 +192,7 @@ void load_beeps() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_AUDIO) != 0) fail_starting_audio();
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
-                      MIXING_BUFFER_FRAMES) != 0)
+                      ask_for_server_queue(MIXING_BUFFER_FRAMES)) != 0)
         fail_loading(std::string("cannot open the audio output (") +
                      SDL_GetCurrentAudioDriver() + "): " + Mix_GetError());
     count_mixed_frames();

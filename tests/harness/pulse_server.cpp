@@ -25,6 +25,9 @@ PulseServer::PulseServer() : ServerDaemon("ditwell-pulse-") {
     const fs::path client_conf = folder() / "client.conf";
     write_text(daemon_conf, "; Built-in defaults; the command line sets the rest.\n");
     write_text(client_conf, "autospawn = no\n");
+    // ALSA programs of this daemon's clients reach it through ALSA's
+    // PulseAudio plugin, as on a desktop that runs PulseAudio.
+    write_text(folder() / "home" / ".asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
     const fs::path socket = runtime() / "native";
 
     const std::vector<std::string> folders = private_folders();

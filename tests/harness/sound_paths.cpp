@@ -11,6 +11,7 @@ const std::vector<SoundPath>& sound_paths() {
             {"pulseaudio", pulseaudio, "pulseaudio"},
             {"pipewire", pipewire, "pipewire"},
             {"pipewire_pulse", pipewire, "pulseaudio"},
+            {"alsa_pulse", pulseaudio, "alsa"},
         };
     }();
     return paths;

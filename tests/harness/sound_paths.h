@@ -17,5 +17,7 @@ struct SoundPath {
 
 // "pulseaudio": a PulseAudio daemon. "pipewire": a PipeWire graph through
 // SDL's PipeWire driver. "pipewire_pulse": the same graph through SDL's
-// PulseAudio driver and PipeWire's PulseAudio protocol.
+// PulseAudio driver and PipeWire's PulseAudio protocol. "alsa_pulse": SDL's
+// ALSA driver into ALSA's PulseAudio plugin (libasound2-plugins), to a
+// PulseAudio daemon.
 const std::vector<SoundPath>& sound_paths();

@@ -101,3 +101,44 @@ std::string describe(const std::vector<Tone>& tones) {
     }
     return text;
 }
+
+std::vector<Tone> join_split_beeps(const std::vector<Tone>& tones, const std::vector<bool>& is_long,
+                                   size_t& cut) {
+    constexpr double SHORT_BY = 0.01, LONG_BY = 0.03;
+    std::vector<Tone> beeps;
+    cut = 0;
+    for (size_t i = 0; i < tones.size(); ++i) {
+        const double clip = beeps.size() < is_long.size() && is_long[beeps.size()] ? 0.3 : 0.1;
+        Tone beep = tones[i];
+        double sound = beep.length;
+        const size_t first = i;
+        while (sound < clip - SHORT_BY && i + 1 < tones.size()) {
+            ++i;
+            sound += tones[i].length;
+            beep.length = tones[i].onset + tones[i].length - beep.onset;
+        }
+        if (i > first || beep.length > clip + LONG_BY) ++cut;
+        beeps.push_back(beep);
+    }
+    return beeps;
+}
+
+size_t beeps_with_dropouts(std::span<const int16_t> samples, int rate, const std::vector<Tone>& beeps) {
+    // The tone finder's edges lie within a few ms of the beep's; the fade
+    // at either end is left out.
+    const auto edge = static_cast<size_t>(0.005 * rate);
+    const auto dropout = static_cast<size_t>(0.001 * rate);
+    size_t broken = 0;
+    for (const Tone& beep : beeps) {
+        const auto from = static_cast<size_t>(beep.onset * rate) + edge;
+        const auto to = std::min(samples.size(), static_cast<size_t>((beep.onset + beep.length) * rate));
+        size_t zeros = 0;
+        bool dry = false;
+        for (size_t i = from; i + edge < to && !dry; ++i) {
+            zeros = samples[i] == 0 ? zeros + 1 : 0;
+            dry = zeros >= dropout;
+        }
+        if (dry) ++broken;
+    }
+    return broken;
+}

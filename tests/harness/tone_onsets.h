@@ -26,5 +26,20 @@ std::vector<Tone> find_tones(std::span<const int16_t> samples, int rate);
 std::vector<double> first_sample_onsets(std::span<const int16_t> samples, int rate,
                                         const std::vector<Tone>& tones, int floor = 0);
 
+// A stall of the stream longer than the quiet gap splits a beep in two.
+// The pieces are joined again while the sound so far falls short of the
+// beep's clip (0.1 s for a dot, 0.3 s for a dash; `is_long` tells which, in
+// order). Counts in `cut` the beeps that a stall fell inside: split, or
+// longer than their clip.
+std::vector<Tone> join_split_beeps(const std::vector<Tone>& tones, const std::vector<bool>& is_long,
+                                   size_t& cut);
+
 // One line per tone: onset relative to the first tone, and length, in ms.
 std::string describe(const std::vector<Tone>& tones);
+
+// How many of `beeps` hold a run of exact zeros of 1 ms or more: the
+// stream ran dry while they played, and the server filled in silence. A
+// beep's own wave never stays at zero that long, and a dropout too short to
+// lengthen the beep noticeably still shows this way. For recordings in which
+// silence is exact zeros, as a sound server passes it through untouched.
+size_t beeps_with_dropouts(std::span<const int16_t> samples, int rate, const std::vector<Tone>& beeps);

@@ -1,0 +1,111 @@
+// Beeps stay whole on a machine that now and then runs no program at all
+// for a while, as a busy virtual machine does: a private PulseAudio daemon
+// and ditwell are stopped together for 20 ms every 0.3-0.5 s while a few
+// lines play, and no beep of the recording may have a gap in it. The queue
+// the program asks the server to keep must ride such a stall out.
+//
+// The machine may stall on its own on top of the freezes, for longer than
+// any queue can ride out; the freezing thread, at real-time priority,
+// notices when it wakes late. A try that saw that is made once more.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "ditwell_launch.h"
+#include "freezer.h"
+#include "morse_schedule.h"
+#include "pulse_server.h"
+#include "tone_onsets.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace harness;
+
+constexpr int RATE = SoundServer::RATE;
+constexpr auto FREEZE = 20ms;
+// 23 beeps, about 8 s.
+const std::vector<std::string> LINES = {"sos", "paris"};
+// A stall of the machine's own this long, on top of a freeze, may use up
+// what the queue holds beyond the freeze.
+constexpr double OWN_STALL_MS = 8;
+
+struct Try {
+    std::string trouble;  // what kept the try from telling anything
+    size_t expected = 0, found = 0, cut = 0;
+    Freezes freezes;
+};
+
+Try failed(std::string why) {
+    Try result;
+    result.trouble = std::move(why);
+    return result;
+}
+
+Try play_through_freezes() {
+    Try result;
+    PulseServer server;
+    Recording recording(server);
+    if (!recording.wait_steady(500ms, 20s)) return failed("the null sink never started mixing");
+    std::vector<std::string> env = server.client_env();
+    env.push_back("SDL_AUDIODRIVER=pulseaudio");
+    const TempFolder workdir = make_ditwell_workdir();
+    Child session = spawn(ditwell_launch(workdir, false, env));
+    if (read_until_connected(server, session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen)
+        return failed("no prompt: " + session.err);
+    if (std::string trouble = wait_until_playing(server, recording, session.pid); !trouble.empty())
+        return failed(trouble);
+    const size_t typed_at = recording.samples();
+    std::vector<bool> is_long;
+    {
+        Freezer freezer({server.pid(), session.pid}, FREEZE);
+        for (const std::string& line : LINES) {
+            const size_t seen = session.out.size();
+            write_all(session, line + "\n", Clock::now() + 20s);
+            if (read_until(session, PROMPT, seen, Clock::now() + 60s) != Awaited::seen)
+                return failed("no prompt after \"" + line + "\": " + session.err);
+            const Schedule beeps = schedule(shown_morse(session.out, seen));
+            is_long.insert(is_long.end(), beeps.is_long.begin(), beeps.is_long.end());
+        }
+        result.freezes = freezer.stop();
+    }
+    const size_t enough = recording.samples() + RATE / 2;
+    while (recording.samples() < enough) std::this_thread::sleep_for(10ms);
+    const std::vector<int16_t> all = recording.stop();
+    finish_child(session, Clock::now() + 20s);
+    const auto samples = std::span(all).subspan(typed_at);
+    size_t split = 0;
+    const std::vector<Tone> beeps = join_split_beeps(find_tones(samples, RATE), is_long, split);
+    result.expected = is_long.size();
+    result.found = beeps.size();
+    result.cut = beeps_with_dropouts(samples, RATE, beeps);
+    return result;
+}
+
+TEST(MachineStall, EveryBeepWholeThrough20msFreezes) {
+    Try last;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        last = play_through_freezes();
+        ASSERT_EQ(last.trouble, "");
+        ASSERT_GT(last.freezes.count, 10);
+        const bool whole = last.cut == 0 && last.found == last.expected;
+        if (whole || last.freezes.machine_stall_ms <= OWN_STALL_MS) break;
+        std::printf("the machine stalled on its own for %.1f ms on top of the freezes (try %d)\n",
+                    last.freezes.machine_stall_ms, attempt);
+    }
+    if (last.freezes.machine_stall_ms > OWN_STALL_MS && (last.cut > 0 || last.found != last.expected))
+        GTEST_SKIP() << "the machine stalled on its own for " << last.freezes.machine_stall_ms
+                     << " ms in both tries; " << last.cut << " beeps cut";
+    EXPECT_EQ(last.found, last.expected) << "beeps lost or run together";
+    EXPECT_EQ(last.cut, 0u) << "beeps with a gap, of " << last.found << ", through " << last.freezes.count
+                            << " freezes of up to " << last.freezes.longest_ms << " ms";
+}
+
+}  // namespace
