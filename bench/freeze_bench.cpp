@@ -187,8 +187,7 @@ void BM_Freeze(benchmark::State& state, const Target& target, int freeze_ms) {
         }
         if (freezer) freezes = freezer->stop();
     }
-    const size_t enough = rig.recording.samples() + RATE / 2;
-    while (rig.recording.samples() < enough) std::this_thread::sleep_for(10ms);
+    rig.recording.record_more(500ms);
     const std::vector<int16_t> all = rig.recording.stop();
     const auto samples = std::span(all).subspan(typed_at);
     size_t split = 0;

@@ -86,12 +86,6 @@ void fail(benchmark::State& state, const std::string& why) {
     state.SkipWithError(why.c_str());
 }
 
-void record_half_a_second_more(const Recording& recording) {
-    const size_t enough = recording.samples() + RATE / 2;
-    const auto limit = Clock::now() + 20s;
-    while (recording.samples() < enough && Clock::now() < limit) std::this_thread::sleep_for(10ms);
-}
-
 void write_errors(const std::string& who, const std::vector<double>& ideal, const OnsetErrors& errors) {
     if (errors_out.empty()) return;
     std::ofstream out(errors_out, std::ios::app);
@@ -173,7 +167,7 @@ void BM_Ditwell(benchmark::State& state, const SoundPath& path, const std::strin
             return fail(state, "no prompt after the line: " + session.err);
         console_length = Clock::now() - rule_seen;
     }
-    record_half_a_second_more(recording);
+    recording.record_more(500ms);
     const std::vector<int16_t> samples = recording.stop();
     finish_child(session, Clock::now() + 60s);
 
@@ -250,7 +244,7 @@ void BM_Cw(benchmark::State& state) {
         ended_well = run_cw(server.client_env(), std::string(LINE) + "\n");
     }
     if (!ended_well) return fail(state, "cw failed or hung");
-    record_half_a_second_more(recording);
+    recording.record_more(500ms);
     const std::vector<int16_t> samples = recording.stop();
     const std::string morse = text_to_morse(LINE);
     report(state, "cw", std::span(samples).subspan(typed_at), cw_places(morse), schedule(morse).is_long);

@@ -11,7 +11,9 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "morse_schedule.h"
 #include "onset_errors.h"
+#include "server_tools.h"
 #include "tone_onsets.h"
 
 namespace {
@@ -101,8 +103,7 @@ void AudioTest::SetUp() {
 void AudioTest::TearDown() {
     if (HasFailure() && server) {
         const std::string log = server->log();
-        std::cout << server->name() << " log (end):\n"
-                  << log.substr(log.size() > 4000 ? log.size() - 4000 : 0) << "\n";
+        std::cout << server->name() << " log (end):\n" << harness::tail(log, 4000) << "\n";
         if (recording) std::cout << "recorder's messages:\n" << recording->errors() << "\n";
     }
     recording.reset();
@@ -133,8 +134,10 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
     ASSERT_EQ(trouble, "");
     if (under_wine) std::this_thread::sleep_for(WINE_LEAD_IN);
 
-    const std::vector<double> expected_onsets = {0, 0.2, 0.4, 1.0, 1.4, 1.8, 2.6, 2.8, 3.0};
-    const bool expected_long[9] = {false, false, false, true, true, true, false, false, false};
+    const Schedule sos = schedule("••• --- •••");
+    std::vector<double> expected_onsets;
+    for (const int64_t ms : sos.onset_ms) expected_onsets.push_back(static_cast<double>(ms) / 1000);
+    const std::vector<bool>& expected_long = sos.is_long;
 
     // A stall (the server or the player's audio thread woken too late on a
     // busy machine, so the stream ran dry for a moment) cuts a beep or
@@ -149,12 +152,8 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
         wait_for(session, prompt, answer_from);
         ASSERT_FALSE(testing::Test::HasFailure());
         // The line is over when the prompt returns, but the last beep is
-        // still in the server's buffers: record half a second more.
-        const size_t enough = recording.samples() + SoundServer::RATE / 2;
-        const auto record_limit = Clock::now() + 20s;
-        while (recording.samples() < enough && Clock::now() < record_limit)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_GE(recording.samples(), enough) << "the recording stopped:\n" << recording.errors();
+        // still in the server's buffers.
+        ASSERT_TRUE(recording.record_more(500ms)) << "the recording stopped:\n" << recording.errors();
         const std::vector<int16_t> samples = recording.contents();
         tones = find_tones(std::span(samples).subspan(typed_at), SoundServer::RATE);
         // Printed every time, so a failure below shows the whole rhythm.

@@ -76,8 +76,7 @@ Try play_through_freezes() {
         }
         result.freezes = freezer.stop();
     }
-    const size_t enough = recording.samples() + RATE / 2;
-    while (recording.samples() < enough) std::this_thread::sleep_for(10ms);
+    recording.record_more(500ms);
     const std::vector<int16_t> all = recording.stop();
     finish_child(session, Clock::now() + 20s);
     const auto samples = std::span(all).subspan(typed_at);

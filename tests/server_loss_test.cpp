@@ -119,10 +119,7 @@ TEST_P(ServerLoss, NeverHoldsTheProgramUp) {
         // and every beep is heard: none passed over as if it had stopped.
         EXPECT_GE(sos_took, SOS_WAITS + loss.frozen - 0.3s) << "the prompt did not wait for the stream";
         EXPECT_LE(sos_took, SOS_WAITS + loss.frozen + MARGIN);
-        const size_t enough = recording->samples() + SoundServer::RATE / 2;
-        const auto record_limit = Clock::now() + 20s;
-        while (recording->samples() < enough && Clock::now() < record_limit)
-            std::this_thread::sleep_for(10ms);
+        recording->record_more(500ms);
         const std::vector<int16_t> samples = recording->stop();
         const std::vector<Tone> tones =
             find_tones(std::span(samples).subspan(std::min(typed_at, samples.size())), SoundServer::RATE);

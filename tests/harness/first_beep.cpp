@@ -38,8 +38,7 @@ FirstBeep time_first_beep(const Recording& recording, Child& session, const std:
     const double rule_at = lead + RATE * now_seconds();
     if (read_until(session, prompt, session.out.find(rule, seen), Clock::now() + 20s) != Awaited::seen)
         return {0, "no prompt after the line: " + session.err};
-    const size_t enough = recording.samples() + RATE / 2;
-    while (recording.samples() < enough) std::this_thread::sleep_for(10ms);
+    recording.record_more(500ms);
     const std::vector<int16_t> samples = recording.contents();
     const auto after = std::span(samples).subspan(typed_at);
     const std::vector<Tone> tones = find_tones(after, RATE);

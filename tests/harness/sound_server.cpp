@@ -53,6 +53,16 @@ size_t Recording::samples() const {
     return error ? 0 : size / sizeof(int16_t);
 }
 
+bool Recording::record_more(std::chrono::milliseconds span, std::chrono::milliseconds limit) const {
+    const size_t enough = samples() + static_cast<size_t>(SoundServer::RATE * span.count() / 1000);
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (samples() < enough) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 bool Recording::wait_steady(std::chrono::milliseconds span, std::chrono::milliseconds limit) const {
     // The recorders hand over samples every 20-50 ms; a pause several times
     // that long means the server has stopped mixing, and the count starts

@@ -83,6 +83,12 @@ public:
     // false if that has not happened within `limit`.
     bool wait_steady(std::chrono::milliseconds span, std::chrono::milliseconds limit) const;
 
+    // Waits until `span` more of sound has been recorded: what a line's last
+    // beep leaves in the server's buffers once its prompt is back. False if
+    // that has not come within `limit`.
+    bool record_more(std::chrono::milliseconds span,
+                     std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
     // Everything recorded so far, while the recorder goes on.
     std::vector<int16_t> contents() const;
 
