@@ -208,14 +208,6 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
 void expect_ctrl_c_to_end_playback(const SoundServer& server, const std::string& sdl_driver) {
     harness::Child session = start_ditwell(make_workdir(), true, program_env(server, sdl_driver));
     wait_for_prompt(server, session, on_terminal(PROMPT));
-    type(session, "SOS\n");  // 3.2 s of sound
-    const std::string rule = on_terminal(RULE);
-    wait_for(session, rule);
-    std::this_thread::sleep_for(300ms);
-    const Clock::time_point pressed = Clock::now();
-    type(session, "\x03");
-    const harness::Ran run = finish(session);
-    EXPECT_LT(Clock::now() - pressed, 1s) << "the rest of the line was played out first";
-    EXPECT_EQ(run.exit.exit_code, 130);
-    EXPECT_TRUE(run.out.ends_with(rule + INTERRUPTED_ON_TERMINAL)) << run.out;
+    const harness::Ran run = press_ctrl_c_during_sos(session, harness::Build::native);
+    EXPECT_TRUE(run.out.ends_with(on_terminal(RULE) + INTERRUPTED_ON_TERMINAL)) << run.out;
 }

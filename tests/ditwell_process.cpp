@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
+
+#include "dialogue_texts.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -112,6 +115,21 @@ Clock::time_point wait_for(Child& session, std::string_view text, size_t from,
         break;
     }
     return Clock::now();
+}
+
+Ran press_ctrl_c_during_sos(Child& session, Build build) {
+    // Wine's console takes Enter as a carriage return, and draws the rule
+    // on its screen rather than passing the program's bytes on.
+    const bool windows = build == Build::windows;
+    type(session, windows ? "SOS\r" : "SOS\n");
+    wait_for(session, windows ? RULE.substr(0, RULE.size() - 1) : on_terminal(RULE));
+    std::this_thread::sleep_for(300ms);
+    const Clock::time_point pressed = Clock::now();
+    type(session, "\x03");
+    Ran run = finish(session);
+    EXPECT_LT(Clock::now() - pressed, 1s) << "the rest of the line was played out first";
+    EXPECT_EQ(run.exit.exit_code, 130);
+    return run;
 }
 
 Ran finish(Child& session) {

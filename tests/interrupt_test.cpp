@@ -17,8 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string RULE_ON_TERMINAL = on_terminal(RULE);
-
 // A Windows program under Wine has Wine's console draw its screen on the
 // terminal; what shows there is compared as the screen a person sees.
 class InterruptOnATerminal : public testing::TestWithParam<harness::Build> {
@@ -63,15 +61,7 @@ TEST_P(InterruptOnATerminal, AtThePrompt) {
 
 TEST_P(InterruptOnATerminal, DuringPlayback) {
     harness::Child session = start();
-    type(session, windows() ? "SOS\r" : "SOS\n");  // 3.2 s of sound
-    wait_for(session, windows() ? RULE.substr(0, 56) : RULE_ON_TERMINAL);
-    std::this_thread::sleep_for(300ms);
-    const Clock::time_point pressed = Clock::now();
-    type(session, "\x03");
-    const harness::Ran run = finish(session);
-    const auto took = Clock::now() - pressed;
-    EXPECT_EQ(run.exit.exit_code, 130);
-    EXPECT_LT(took, 1s) << "the rest of the line was played out first";
+    const harness::Ran run = press_ctrl_c_during_sos(session, GetParam());
     expect_to_end_with(run, RULE);
 }
 

@@ -14,12 +14,18 @@ use_wine_prefix "$2"
 
 case $1 in
 setup)
-  # A prefix left over from a run that was cut short goes first.
-  remove_wine_prefix
-  mkdir -p "$WINEPREFIX"
-  # One server for every test of this run, until cleanup stops it.
-  "$wineserver" --persistent </dev/null >/dev/null 2>&1
-  make_wine_prefix
+  # A prefix left over from a run that was cut short goes first. One server
+  # serves every test of this run, until cleanup stops it. A first start
+  # that failed within a second (seen once here, Wine saying nothing of
+  # why) is made again from nothing.
+  for attempt in 1 2; do
+    remove_wine_prefix
+    mkdir -p "$WINEPREFIX"
+    "$wineserver" --persistent </dev/null >/dev/null 2>&1 || true
+    make_wine_prefix && exit 0
+    echo "wine_prefix.sh: making the prefix failed (attempt $attempt)" >&2
+  done
+  exit 1
   ;;
 cleanup)
   remove_wine_prefix
