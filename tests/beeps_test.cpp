@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "decoded_beeps.h"
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
 
@@ -58,9 +59,8 @@ struct ClipShape {
     double frequency_hz;
 };
 
-ClipShape measure(const Mix_Chunk* clip, int rate, int channels) {
-    const auto* samples = reinterpret_cast<const int16_t*>(clip->abuf);
-    const size_t frames = clip->alen / sizeof(int16_t) / channels;
+ClipShape measure(const std::vector<int16_t>& samples, int rate, int channels) {
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
     size_t first = frames, last = 0, crossings = 0;
     for (size_t i = 0; i < frames; ++i) {
         const int16_t s = samples[i * channels];
@@ -75,30 +75,19 @@ ClipShape measure(const Mix_Chunk* clip, int rate, int channels) {
 }
 
 TEST(Clips, AreCleanTonesOfOneAndThreeUnits) {
-    ASSERT_EQ(SDL_setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, AUDIO_S16SYS, 1, 512), 0) << Mix_GetError();
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&rate, &format, &channels);
-    ASSERT_EQ(format, AUDIO_S16SYS);
+    const DecodedBeeps beeps = decode_beeps(1);
     const struct {
         const char* file;
+        const std::vector<int16_t>& samples;
         double length_ms;
-    } clips[] = {{"short_beep.mp3", 100}, {"long_beep.mp3", 300}};
+    } clips[] = {{"short_beep.mp3", beeps.short_beep, 100}, {"long_beep.mp3", beeps.long_beep, 300}};
     for (const auto& clip : clips) {
-        const std::string path = std::string(DITWELL_ASSETS) + "/" + clip.file;
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        ASSERT_NE(chunk, nullptr) << path << ": " << Mix_GetError();
-        const ClipShape shape = measure(chunk, rate, channels);
+        const ClipShape shape = measure(clip.samples, beeps.rate, beeps.channels);
         EXPECT_LT(shape.onset_ms, 2.0) << clip.file;
         EXPECT_NEAR(shape.length_ms, clip.length_ms, 5.0) << clip.file;
         EXPECT_GE(shape.frequency_hz, 600) << clip.file;
         EXPECT_LE(shape.frequency_hz, 800) << clip.file;
-        Mix_FreeChunk(chunk);
     }
-    Mix_CloseAudio();
-    SDL_Quit();
 }
 
 }  // namespace

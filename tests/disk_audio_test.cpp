@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "decoded_beeps.h"
 #include "ditwell_process.h"
 #include "mixed_stream.h"
 #include "morse_schedule.h"
@@ -50,22 +51,8 @@ constexpr int64_t UNWRITTEN_PASSES = 2 * 4096;
 // The clips as the program's mixer decodes them.
 const std::vector<std::vector<int16_t>>& decoded_clips() {
     static const std::vector<std::vector<int16_t>> clips = [] {
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (SDL_Init(SDL_INIT_AUDIO) != 0 ||
-            Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 512) != 0)
-            throw std::runtime_error(std::string("cannot open audio: ") + SDL_GetError());
-        std::vector<std::vector<int16_t>> decoded;
-        for (const char* file : {"short_beep.mp3", "long_beep.mp3"}) {
-            const std::string path = std::string(DITWELL_ASSETS) + "/" + file;
-            Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-            if (chunk == nullptr) throw std::runtime_error(path + ": " + Mix_GetError());
-            const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
-            decoded.emplace_back(samples, samples + chunk->alen / sizeof(int16_t));
-            Mix_FreeChunk(chunk);
-        }
-        Mix_CloseAudio();
-        SDL_Quit();
-        return decoded;
+        DecodedBeeps beeps = decode_beeps(MIX_DEFAULT_CHANNELS);
+        return std::vector<std::vector<int16_t>>{std::move(beeps.short_beep), std::move(beeps.long_beep)};
     }();
     return clips;
 }
