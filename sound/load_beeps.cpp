@@ -196,8 +196,9 @@ void load_beeps() {
         fail_loading(std::string("cannot open the audio output (") +
                      SDL_GetCurrentAudioDriver() + "): " + Mix_GetError());
     count_mixed_frames();
-    const Mix_Chunk* short_beep = load_clip(SHORT_BEEP_PATH);
-    const Mix_Chunk* long_beep = load_clip(LONG_BEEP_PATH);
+    // Held for the whole run, like the padded copies played from them.
+    static const Mix_Chunk* const short_beep = load_clip(SHORT_BEEP_PATH);
+    static const Mix_Chunk* const long_beep = load_clip(LONG_BEEP_PATH);
     pad_clips(*short_beep, *long_beep);
     // A good start says nothing, whatever the libraries had to say, and
     // nothing they say later reaches the console either.
