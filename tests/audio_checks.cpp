@@ -165,7 +165,13 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
         // one interval shortened for good, the mirror image of a stall.
         drops = onset_errors(expected_onsets, onsets, INTERVAL_TOLERANCE);
         const bool dropped = drops.stalls > 0;
-        const bool stalled = cut_by_dropout(tones) || errors.stalls > 0 || dropped;
+        // A stall just before the last beep leaves no later beep to show
+        // it for one: a long last interval may be one, and the line is typed
+        // again. A beep the program itself places late is late every time.
+        const size_t n = errors.error.size();
+        const bool last_long = tones.size() == expected_onsets.size() && n >= 2 &&
+                               off_the_block(errors.error[n - 1] - errors.error[n - 2]) > INTERVAL_TOLERANCE;
+        const bool stalled = cut_by_dropout(tones) || errors.stalls > 0 || dropped || last_long;
         if (!stalled || attempt == (under_wine ? ATTEMPTS_UNDER_WINE : ATTEMPTS)) break;
         std::cout << "the stream stalled; typing SOS again\n";
     }
