@@ -50,6 +50,7 @@
 #include "sound_paths.h"
 #include "tone_onsets.h"
 #include "wine_prefix.h"
+#include "sound_bench.h"
 
 namespace {
 
@@ -63,13 +64,6 @@ const std::vector<std::string> LINES = {"sos", "paris", "73", "hello"};
 // Wine drops what a new stream plays at first (0.4 to 0.6 s seen).
 constexpr auto WINE_LEAD_IN = 1500ms;
 
-bool any_failed = false;
-
-void fail(benchmark::State& state, const std::string& why) {
-    any_failed = true;
-    std::fprintf(stderr, "freeze_bench: %s\n", why.c_str());
-    state.SkipWithError(why.c_str());
-}
 
 struct Target {
     SoundPath path;
@@ -239,20 +233,10 @@ int main(int argc, char** argv) {
         targets.push_back({"windows_under_wine", {through_wine, Build::windows}});
     }
     for (const auto& [name, target] : targets) {
-        benchmark::RegisterBenchmark(("FirstBeep/" + name).c_str(), BM_FirstBeep, target)
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kSecond);
+        once_in_real_time(benchmark::RegisterBenchmark(("FirstBeep/" + name).c_str(), BM_FirstBeep, target));
         for (int ms : {0, 15, 25, 35})
-            benchmark::RegisterBenchmark(("Freeze/" + name + "/" + std::to_string(ms) + "ms").c_str(), BM_Freeze,
-                                         target, ms)
-                ->Iterations(1)
-                ->UseRealTime()
-                ->Unit(benchmark::kSecond);
+            once_in_real_time(benchmark::RegisterBenchmark(
+                ("Freeze/" + name + "/" + std::to_string(ms) + "ms").c_str(), BM_Freeze, target, ms));
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return any_failed ? 1 : 0;
+    return run_benchmarks(argc, argv);
 }

@@ -64,6 +64,7 @@
 #include "sound_paths.h"
 #include "tone_onsets.h"
 #include "wine_prefix.h"
+#include "sound_bench.h"
 
 namespace {
 
@@ -76,15 +77,8 @@ constexpr int RATE = PulseServer::RATE;
 // An interval longer than its place by more than this, for good, is a stall.
 constexpr double STALL_THRESHOLD = 0.001;
 
-bool any_failed = false;
 std::string errors_out;
 std::string program;
-
-void fail(benchmark::State& state, const std::string& why) {
-    any_failed = true;
-    std::fprintf(stderr, "onset_bench: %s\n", why.c_str());
-    state.SkipWithError(why.c_str());
-}
 
 void write_errors(const std::string& who, const std::vector<double>& ideal, const OnsetErrors& errors) {
     if (errors_out.empty()) return;
@@ -271,11 +265,8 @@ int main(int argc, char** argv) {
     for (const SoundPath& path : sound_paths()) {
         // The PulseAudio daemon's is the plain name that the scripts ask for.
         const std::string who = path.name == "pulseaudio" ? "ditwell" : "ditwell_through_" + path.name;
-        benchmark::RegisterBenchmark(("onsets/" + who + "/the_quick_brown_fox_jumps_1").c_str(),
-                                     BM_Ditwell, path, who, Build::native)
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kSecond);
+        once_in_real_time(benchmark::RegisterBenchmark(
+            ("onsets/" + who + "/the_quick_brown_fox_jumps_1").c_str(), BM_Ditwell, path, who, Build::native));
     }
     // The Windows build under Wine, when the tree was configured with it:
     // SDL's WASAPI driver, which Wine serves through its PulseAudio driver,
@@ -286,20 +277,10 @@ int main(int argc, char** argv) {
         SoundPath through_wine = sound_paths().front();
         through_wine.sdl_driver = "wasapi";
         if (!wine_prefix->trouble().empty()) std::fprintf(stderr, "onset_bench: %s\n", wine_prefix->trouble().c_str());
-        benchmark::RegisterBenchmark("onsets/ditwell_windows_under_wine/the_quick_brown_fox_jumps_1",
-                                     BM_Ditwell, through_wine, std::string("ditwell_windows_under_wine"),
-                                     Build::windows)
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kSecond);
+        once_in_real_time(benchmark::RegisterBenchmark(
+            "onsets/ditwell_windows_under_wine/the_quick_brown_fox_jumps_1", BM_Ditwell, through_wine,
+            std::string("ditwell_windows_under_wine"), Build::windows));
     }
-    benchmark::RegisterBenchmark("onsets/cw_12wpm/the_quick_brown_fox_jumps_1", BM_Cw)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return any_failed ? 1 : 0;
+    once_in_real_time(benchmark::RegisterBenchmark("onsets/cw_12wpm/the_quick_brown_fox_jumps_1", BM_Cw));
+    return run_benchmarks(argc, argv);
 }

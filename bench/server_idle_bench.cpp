@@ -33,6 +33,7 @@
 #include "ditwell_launch.h"
 #include "first_beep.h"
 #include "sound_paths.h"
+#include "sound_bench.h"
 
 namespace {
 
@@ -43,13 +44,6 @@ using Seconds = std::chrono::duration<double>;
 constexpr auto IDLE = 10s;
 constexpr int LATENCY_LINES = 5;
 
-bool any_failed = false;
-
-void fail(benchmark::State& state, const std::string& why) {
-    any_failed = true;
-    std::fprintf(stderr, "server_idle_bench: %s\n", why.c_str());
-    state.SkipWithError(why.c_str());
-}
 
 // A private server, its recording and the program, playing steadily.
 struct Rig {
@@ -112,14 +106,8 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
-        benchmark::RegisterBenchmark(("FirstBeepLatency/" + path.name).c_str(), BM_FirstBeepLatency, path)
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kSecond);
+        once_in_real_time(
+            benchmark::RegisterBenchmark(("FirstBeepLatency/" + path.name).c_str(), BM_FirstBeepLatency, path));
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return any_failed ? 1 : 0;
+    return run_benchmarks(argc, argv);
 }
