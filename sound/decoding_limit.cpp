@@ -2,15 +2,14 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
-// Far above the mixer's buffer, which sets the pieces' size, and far below
-// any whole clip of note.
-constexpr std::size_t PIECE_BYTES = std::size_t{1} << 16;
+// The decoder takes its pieces in blocks no larger than this: far above the
+// mixer's buffer, which sets their size, and far below any whole clip of note.
+constexpr std::size_t SMALL_BLOCK_BYTES = std::size_t{1} << 16;
 
 SDL_malloc_func plain_malloc;
 SDL_calloc_func plain_calloc;
@@ -28,7 +27,7 @@ std::size_t most_block = 0;
 bool may_take(std::size_t size) {
     if (!limited) return true;
     if (!refused) {
-        if (size <= PIECE_BYTES) {
+        if (size <= SMALL_BLOCK_BYTES) {
             pieces_taken += size;
             refused = pieces_taken > most_pieces;
         } else {
