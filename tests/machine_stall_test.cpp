@@ -1,8 +1,11 @@
 // Beeps stay whole on a machine that now and then runs no program at all
-// for a while, as a busy virtual machine does: a private PulseAudio daemon
-// and ditwell are stopped together for 20 ms every 0.3-0.5 s while a few
-// lines play, and no beep of the recording may have a gap in it. The queue
-// the program asks the server to keep must ride such a stall out.
+// for a while, as a busy virtual machine does: a private sound server and
+// ditwell are stopped together for 20 ms every 0.3-0.5 s while a few lines
+// play, and no beep of the recording may have a gap in it. The queue the
+// program keeps at the server must ride such a stall out, on each way to a
+// server where the program's own settings can do it. Not through PipeWire's
+// PulseAudio service: there the graph's cycle decides, which follows the
+// queue only at a delay of the first beep far over 60 ms (bench/README.md).
 //
 // The machine may stall on its own on top of the freezes, for longer than
 // any queue can ride out; the freezing thread, at real-time priority,
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +25,8 @@
 #include "ditwell_launch.h"
 #include "freezer.h"
 #include "morse_schedule.h"
-#include "pulse_server.h"
+#include "server_daemon.h"
+#include "sound_paths.h"
 #include "tone_onsets.h"
 
 namespace {
@@ -49,13 +54,20 @@ Try failed(std::string why) {
     return result;
 }
 
-Try play_through_freezes() {
+const SoundPath& path_named(const std::string& name) {
+    for (const SoundPath& path : sound_paths())
+        if (path.name == name) return path;
+    throw std::invalid_argument("no sound path " + name);
+}
+
+Try play_through_freezes(const SoundPath& path) {
     Try result;
-    PulseServer server;
+    const std::unique_ptr<SoundServer> sound_server = path.start_server();
+    const auto& server = dynamic_cast<const ServerDaemon&>(*sound_server);
     Recording recording(server);
     if (!recording.wait_steady(500ms, 20s)) return failed("the null sink never started mixing");
     std::vector<std::string> env = server.client_env();
-    env.push_back("SDL_AUDIODRIVER=pulseaudio");
+    env.push_back("SDL_AUDIODRIVER=" + path.sdl_driver);
     const TempFolder workdir = make_ditwell_workdir();
     Child session = spawn(ditwell_launch(workdir, false, env));
     if (read_until_connected(server, session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen)
@@ -88,10 +100,13 @@ Try play_through_freezes() {
     return result;
 }
 
-TEST(MachineStall, EveryBeepWholeThrough20msFreezes) {
+class MachineStall : public testing::TestWithParam<std::string> {};
+
+TEST_P(MachineStall, EveryBeepWholeThrough20msFreezes) {
+    const SoundPath& path = path_named(GetParam());
     Try last;
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        last = play_through_freezes();
+        last = play_through_freezes(path);
         ASSERT_EQ(last.trouble, "");
         ASSERT_GT(last.freezes.count, 10);
         const bool whole = last.cut == 0 && last.found == last.expected;
@@ -106,5 +121,8 @@ TEST(MachineStall, EveryBeepWholeThrough20msFreezes) {
     EXPECT_EQ(last.cut, 0u) << "beeps with a gap, of " << last.found << ", through " << last.freezes.count
                             << " freezes of up to " << last.freezes.longest_ms << " ms";
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, MachineStall, testing::Values("pulseaudio", "alsa_pulse", "pipewire"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -163,15 +163,20 @@ bool PipeWireGraph::playing(pid_t pid) const {
 
 Child PipeWireGraph::start_recorder(const fs::path& samples, const fs::path& messages) const {
     const std::string node = "ditwell_recorder_" + std::to_string(recorders_made++);
-    // Written to standard output, the samples come without a header. A
-    // short latency makes pw-record hand them over every few tens of ms, so
-    // the file shows when the sink stops mixing.
+    // Written to standard output, the samples come without a header, a
+    // cycle of the graph at a time, so the file shows when the sink stops
+    // mixing. The graph runs its cycle at the shortest latency any node
+    // asks for: the recorder asks for more than the longest cycle, so that
+    // the program's stream sets it, as it does on a desktop with nothing
+    // else playing. Asking 20 ms halved the program's cycle, and a stall of
+    // the machine was then caught up in twice as many cycles, which cut
+    // beeps that the program's own cycle keeps whole.
     const std::vector<std::string> argv = {
         find_program("pw-record", PACKAGES).string(),
         "--rate=" + std::to_string(RATE),
         "--channels=1",
         "--format=s16",
-        "--latency=20ms",
+        "--latency=100ms",
         "-",
     };
     std::vector<std::string> env = tool_env_;
