@@ -22,20 +22,16 @@
 // first sample of the beep of "e", eight lines (mean_ms, max_ms), with no
 // freezes; and queue_ms.
 //
-// DITWELL_BENCH_BINARY and DITWELL_BENCH_WINDOWS_EXE, when set, name other
-// builds to run instead, for measuring before and after a change side by
-// side; DITWELL_BENCH_SETTINGS, blank-separated NAME=VALUE, adds to the
-// program's environment (PULSE_LATENCY_MSEC=30, ...), as a user would.
+// Another build and a user's settings may be measured instead
+// (bench_launch in sound_bench.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,19 +65,6 @@ struct Target {
     SoundPath path;
     Build build;
 };
-
-// The program's launch, with another build in place of this tree's when
-// the environment names one.
-Launch program_launch(const TempFolder& workdir, const std::vector<std::string>& env, Build build) {
-    Launch launch = ditwell_launch(workdir, false, env, build);
-    const char* other = std::getenv(build == Build::native ? "DITWELL_BENCH_BINARY" : "DITWELL_BENCH_WINDOWS_EXE");
-    if (other != nullptr && *other != '\0') launch.argv[build == Build::native ? 0 : 1] = other;
-    if (const char* settings = std::getenv("DITWELL_BENCH_SETTINGS"); settings != nullptr) {
-        std::istringstream words(settings);
-        for (std::string setting; words >> setting;) launch.env.push_back(setting);
-    }
-    return launch;
-}
 
 // What the server reports queued for the program's stream, in ms: the
 // buffer latency of its sink input from a PulseAudio daemon; from a
@@ -145,7 +128,7 @@ struct Rig {
         }
         std::vector<std::string> env = server->client_env();
         env.push_back("SDL_AUDIODRIVER=" + target.path.sdl_driver);
-        session = spawn(program_launch(workdir, env, target.build));
+        session = spawn(bench_launch(workdir, env, target.build));
         if (read_until_connected(*server, session, prompt, 0, Clock::now() + 20s) != Awaited::seen) {
             trouble = "no prompt: " + session.err;
             return;

@@ -17,7 +17,9 @@
 // tell which sample the sink is mixing at a given time (the recorders hand
 // over 20-50 ms at a time, so most moments lag). counters: mean_ms, max_ms.
 //
-// scripts/bench_buffers.sh runs both for each mixing buffer size.
+// scripts/bench_buffers.sh runs both for each mixing buffer size; another
+// build and a user's settings may be measured instead (bench_launch in
+// sound_bench.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,7 +59,7 @@ struct Rig {
         if (!recording.wait_steady(500ms, 20s)) return;
         std::vector<std::string> env = server->client_env();
         env.push_back("SDL_AUDIODRIVER=" + path.sdl_driver);
-        session = spawn(ditwell_launch(workdir, false, env));
+        session = spawn(bench_launch(workdir, env));
         if (read_until_connected(*server, session, PROMPT, 0, Clock::now() + 20s) != Awaited::seen)
             return;
         ready = wait_until_playing(*server, recording, session.pid).empty();

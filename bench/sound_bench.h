@@ -6,8 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "ditwell_launch.h"
 
 inline std::string benchmark_program = "bench";
 inline bool any_benchmark_failed = false;
@@ -21,6 +26,25 @@ inline void fail(benchmark::State& state, const std::string& why) {
 // One iteration of a whole playing, in seconds of real time.
 inline void once_in_real_time(benchmark::internal::Benchmark* registered) {
     registered->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+}
+
+// The program in `workdir`, as a benchmark runs it. For measuring before and
+// after a change side by side: DITWELL_BENCH_BINARY (for the Windows build
+// DITWELL_BENCH_WINDOWS_EXE), when set, names another build to run instead
+// of this tree's, and DITWELL_BENCH_SETTINGS, blank-separated NAME=VALUE,
+// adds to its environment what a user might set (PULSE_LATENCY_MSEC=30, ...).
+inline harness::Launch bench_launch(const std::filesystem::path& workdir, std::vector<std::string> env,
+                                    harness::Build build = harness::Build::native) {
+    if (const char* settings = std::getenv("DITWELL_BENCH_SETTINGS"); settings != nullptr) {
+        std::istringstream words(settings);
+        for (std::string setting; words >> setting;) env.push_back(setting);
+    }
+    harness::Launch launch = harness::ditwell_launch(workdir, false, env, build);
+    const bool windows = build == harness::Build::windows;
+    const char* other = std::getenv(windows ? "DITWELL_BENCH_WINDOWS_EXE" : "DITWELL_BENCH_BINARY");
+    // Under Wine the program is wine's first argument.
+    if (other != nullptr && *other != '\0') launch.argv[windows ? 1 : 0] = other;
+    return launch;
 }
 
 // Runs what was registered; 1 if a run failed or an argument is unknown.

@@ -1,6 +1,7 @@
-# The program's texts and waits, read from its sources, for the documents
-# that CMake writes (the manual page, the packages' descriptions, the
-# Windows README.txt) and for the shell tests (texts.sh in the build tree).
+# The program's texts, waits and the queue it asks of PulseAudio, read from
+# its sources for the documents that CMake writes (the manual page, the
+# packages' descriptions, the Windows README.txt) and for the shell tests
+# (texts.sh in the build tree).
 # The sources stay the one place each is written.
 
 # Sets `variable` to the string constant `name` of `file`, C escapes kept.
@@ -31,6 +32,7 @@ ditwell_read_text(DITWELL_REFUSAL dialogue/texts.h REFUSAL)
 ditwell_read_text(DITWELL_BOOK_IN_WORDS morse/morse_book.h BOOK_IN_WORDS)
 ditwell_read_wait(DITWELL_DOT_WAIT DOT_WAIT)
 ditwell_read_wait(DITWELL_OTHER_WAIT OTHER_WAIT)
+ditwell_read_text(DITWELL_PULSE_QUEUE_MS sound/server_queue.cpp PULSE_QUEUE_MS)
 
 # For documents: the prompt's first line, and the texts without their line break.
 string(REGEX REPLACE "\\\\n.*" "" DITWELL_PROMPT_LINE "${DITWELL_PROMPT}")

@@ -27,9 +27,10 @@ constexpr char LONG_BEEP_PATH[] = "assets/fx/long_beep.mp3";
 // often the audio thread wakes while the program waits at the prompt.
 // Measured through PulseAudio (bench/README.md), 1024 frames keep the
 // first beep within 60 ms of the rule at the least idle CPU; with 2048 it
-// comes up to 80 ms after it. SDL's PulseAudio driver gets a smaller one,
-// with a deeper queue at the server (sound/server_queue.cpp). Benchmark
-// builds may set another size to compare.
+// comes up to 80 ms after it. SDL's PulseAudio and ALSA drivers get sizes
+// of their own, that keep the beeps whole through stalls of the machine
+// (sound/server_queue.cpp). Benchmark builds may set another size to
+// compare.
 #ifdef DITWELL_MIXING_BUFFER_FRAMES
 constexpr int MIXING_BUFFER_FRAMES = DITWELL_MIXING_BUFFER_FRAMES;
 #else

@@ -20,7 +20,7 @@ namespace {
 // queued at the same delay of the first beep. 512 frames with 50 ms ride
 // out 25 ms stalls with the first beep within 50 ms of the rule; with 1024
 // frames no depth did both within 60 ms.
-constexpr char PULSE_QUEUE_MS[] = "50";
+constexpr const char* PULSE_QUEUE_MS = "50";
 constexpr int PULSE_MIXING_BUFFER_FRAMES = 512;
 // SDL's ALSA driver keeps two mixing buffers queued, and ALSA's PulseAudio
 // plugin sizes the server's queue from them. Two of 1024 frames put the
