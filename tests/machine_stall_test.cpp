@@ -1,11 +1,13 @@
 // Beeps stay whole on a machine that now and then runs no program at all
 // for a while, as a busy virtual machine does: a private sound server and
-// ditwell are stopped together for 20 ms every 0.3-0.5 s while a few lines
-// play, and no beep of the recording may have a gap in it. The queue the
-// program keeps at the server must ride such a stall out, on each way to a
-// server where the program's own settings can do it. Not through PipeWire's
-// PulseAudio service: there the graph's cycle decides, which follows the
-// queue only at a delay of the first beep far over 60 ms (bench/README.md).
+// ditwell are stopped together for 20 or 25 ms every 0.3-0.5 s while a few
+// lines play, and no beep of the recording may have a gap in it. The queue
+// the program keeps at the server must ride such a stall out, on each way to
+// a server where the program's own settings can do it, for as long as its
+// margin holds steadily on this machine (bench/README.md, freeze_bench):
+// through ALSA 25 ms, which two buffers of 512 frames fail. Not through
+// PipeWire's PulseAudio service: there the graph's cycle decides, which
+// follows the queue only at a delay of the first beep far over 60 ms.
 //
 // The machine may stall on its own on top of the freezes, for longer than
 // any queue can ride out; the freezing thread, at real-time priority,
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -35,7 +38,15 @@ using namespace std::chrono_literals;
 using namespace harness;
 
 constexpr int RATE = SoundServer::RATE;
-constexpr auto FREEZE = 20ms;
+// A path and how long its freezes last.
+struct Stalls {
+    std::string path;
+    std::chrono::milliseconds freeze;
+};
+
+void PrintTo(const Stalls& stalls, std::ostream* out) {
+    *out << stalls.path << ", freezes of " << stalls.freeze.count() << " ms";
+}
 // 23 beeps, about 8 s.
 const std::vector<std::string> LINES = {"sos", "paris"};
 // A stall of the machine's own this long, on top of a freeze, may use up
@@ -60,7 +71,7 @@ const SoundPath& path_named(const std::string& name) {
     throw std::invalid_argument("no sound path " + name);
 }
 
-Try play_through_freezes(const SoundPath& path) {
+Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze) {
     Try result;
     const std::unique_ptr<SoundServer> sound_server = path.start_server();
     const auto& server = dynamic_cast<const ServerDaemon&>(*sound_server);
@@ -77,7 +88,7 @@ Try play_through_freezes(const SoundPath& path) {
     const size_t typed_at = recording.samples();
     std::vector<bool> is_long;
     {
-        Freezer freezer({server.pid(), session.pid}, FREEZE);
+        Freezer freezer({server.pid(), session.pid}, freeze);
         for (const std::string& line : LINES) {
             const size_t seen = session.out.size();
             write_all(session, line + "\n", Clock::now() + 20s);
@@ -100,13 +111,13 @@ Try play_through_freezes(const SoundPath& path) {
     return result;
 }
 
-class MachineStall : public testing::TestWithParam<std::string> {};
+class MachineStall : public testing::TestWithParam<Stalls> {};
 
-TEST_P(MachineStall, EveryBeepWholeThrough20msFreezes) {
-    const SoundPath& path = path_named(GetParam());
+TEST_P(MachineStall, EveryBeepWholeThroughFreezes) {
+    const SoundPath& path = path_named(GetParam().path);
     Try last;
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        last = play_through_freezes(path);
+        last = play_through_freezes(path, GetParam().freeze);
         ASSERT_EQ(last.trouble, "");
         ASSERT_GT(last.freezes.count, 10);
         const bool whole = last.cut == 0 && last.found == last.expected;
@@ -122,7 +133,11 @@ TEST_P(MachineStall, EveryBeepWholeThrough20msFreezes) {
                             << " freezes of up to " << last.freezes.longest_ms << " ms";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, MachineStall, testing::Values("pulseaudio", "alsa_pulse", "pipewire"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Paths, MachineStall,
+                         testing::Values(Stalls{"pulseaudio", 20ms}, Stalls{"alsa_pulse", 25ms},
+                                         Stalls{"pipewire", 20ms}),
+                         [](const testing::TestParamInfo<Stalls>& info) {
+                             return info.param.path + "_" + std::to_string(info.param.freeze.count()) + "ms";
+                         });
 
 }  // namespace
