@@ -19,7 +19,6 @@
 #include <memory>
 #include <ostream>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,12 +64,6 @@ Try failed(std::string why) {
     return result;
 }
 
-const SoundPath& path_named(const std::string& name) {
-    for (const SoundPath& path : sound_paths())
-        if (path.name == name) return path;
-    throw std::invalid_argument("no sound path " + name);
-}
-
 Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze) {
     Try result;
     const std::unique_ptr<SoundServer> sound_server = path.start_server();
@@ -114,7 +107,7 @@ Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze
 class MachineStall : public testing::TestWithParam<Stalls> {};
 
 TEST_P(MachineStall, EveryBeepWholeThroughFreezes) {
-    const SoundPath& path = path_named(GetParam().path);
+    const SoundPath& path = sound_path(GetParam().path);
     Try last;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         last = play_through_freezes(path, GetParam().freeze);

@@ -6,15 +6,13 @@
 #include <string>
 
 #include "audio_checks.h"
-#include "pipewire_graph.h"
+#include "sound_paths.h"
 
 namespace {
 
 class PipeWire : public AudioTest, public testing::WithParamInterface<std::string> {
 protected:
-    std::unique_ptr<SoundServer> start_server() override {
-        return std::make_unique<PipeWireGraph>();
-    }
+    std::unique_ptr<SoundServer> start_server() override { return sound_path(GetParam()).start_server(); }
 };
 
 // PipeWire's PulseAudio protocol moves a stream by whole quanta of 256
@@ -23,14 +21,16 @@ protected:
 constexpr double PULSE_PROTOCOL_BLOCK = 256.0 / SoundServer::RATE;
 
 TEST_P(PipeWire, SosSoundsInRhythm) {
-    expect_sos_in_rhythm(*server, *recording, GetParam(),
-                         GetParam() == "pulseaudio" ? PULSE_PROTOCOL_BLOCK : 0);
+    const std::string& driver = sound_path(GetParam()).sdl_driver;
+    expect_sos_in_rhythm(*server, *recording, driver, driver == "pulseaudio" ? PULSE_PROTOCOL_BLOCK : 0);
 }
 
-TEST_P(PipeWire, CtrlCEndsPlaybackAtOnce) { expect_ctrl_c_to_end_playback(*server, GetParam()); }
+TEST_P(PipeWire, CtrlCEndsPlaybackAtOnce) {
+    expect_ctrl_c_to_end_playback(*server, sound_path(GetParam()).sdl_driver);
+}
 
-// The parameter is SDL_AUDIODRIVER.
-INSTANTIATE_TEST_SUITE_P(SdlDriver, PipeWire, testing::Values("pipewire", "pulseaudio"),
+// The parameter names one of sound_paths().
+INSTANTIATE_TEST_SUITE_P(Paths, PipeWire, testing::Values("pipewire", "pipewire_pulse"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "audio_checks.h"
 #include "ditwell_process.h"
-#include "pulse_server.h"
+#include "sound_paths.h"
 
 namespace {
 
@@ -15,14 +15,16 @@ using harness::Build;
 
 class PulseAudio : public AudioTest {
 protected:
-    std::unique_ptr<SoundServer> start_server() override { return std::make_unique<PulseServer>(); }
+    std::unique_ptr<SoundServer> start_server() override { return sound_path("pulseaudio").start_server(); }
 };
 
 class PulseAudioOfEachBuild : public PulseAudio, public testing::WithParamInterface<Build> {};
 
 // SDL's way to the server: its PulseAudio driver on Linux; on Windows its
 // default, WASAPI, which Wine serves through its PulseAudio driver.
-std::string sdl_driver(Build build) { return build == Build::windows ? "wasapi" : "pulseaudio"; }
+std::string sdl_driver(Build build) {
+    return build == Build::windows ? "wasapi" : sound_path("pulseaudio").sdl_driver;
+}
 
 TEST_P(PulseAudioOfEachBuild, SosSoundsInRhythm) {
     expect_sos_in_rhythm(*server, *recording, sdl_driver(GetParam()), 0, GetParam());
@@ -33,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Builds, PulseAudioOfEachBuild, testing::ValuesIn(harnes
 
 // With a real sound server behind SDL, Ctrl+C must still end the program
 // while it plays, not be taken by the audio libraries.
-TEST_F(PulseAudio, CtrlCEndsPlaybackAtOnce) { expect_ctrl_c_to_end_playback(*server, "pulseaudio"); }
+TEST_F(PulseAudio, CtrlCEndsPlaybackAtOnce) {
+    expect_ctrl_c_to_end_playback(*server, sound_path("pulseaudio").sdl_driver);
+}
 
 }  // namespace

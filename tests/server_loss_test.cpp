@@ -7,19 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
-#include "pipewire_graph.h"
-#include "pulse_server.h"
+#include "server_daemon.h"
+#include "sound_paths.h"
 #include "tone_onsets.h"
 
 namespace {
@@ -34,12 +34,9 @@ constexpr Seconds MARGIN = 1.5s;
 constexpr Seconds SOS_WAITS = 3.2s;
 constexpr Seconds E_WAIT = 0.2s;
 
-enum class Server { pulseaudio, pipewire };
-
 struct Loss {
     const char* name;
-    Server server;
-    const char* sdl_driver;
+    const char* path;  // of sound_paths()
     bool mid_line;    // else while the program waits at the prompt
     int signal;       // SIGKILL, or SIGSTOP to freeze it
     Seconds frozen;   // how long a freeze lasts; zero: to the end of the test
@@ -47,16 +44,13 @@ struct Loss {
 
 void PrintTo(const Loss& l, std::ostream* os) { *os << l.name; }
 
-std::unique_ptr<ServerDaemon> start_server(Server server) {
-    if (server == Server::pulseaudio) return std::make_unique<PulseServer>();
-    return std::make_unique<PipeWireGraph>();
-}
-
-// SDL's ALSA driver reaches the server through ALSA's PulseAudio plugin, as
-// on a desktop whose ALSA default is the sound server.
-void send_alsa_to_pulseaudio(const ServerDaemon& server) {
-    std::ofstream(server.folder() / "home" / ".asoundrc")
-        << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+// The path's server, which the test kills or stops by its process id: every
+// path's server is a daemon of the tests' own.
+std::unique_ptr<ServerDaemon> start_daemon(const SoundPath& path) {
+    std::unique_ptr<SoundServer> server = path.start_server();
+    if (dynamic_cast<ServerDaemon*>(server.get()) == nullptr)
+        throw std::logic_error(path.name + ": its server is not a daemon");
+    return std::unique_ptr<ServerDaemon>(static_cast<ServerDaemon*>(server.release()));
 }
 
 Seconds since(Clock::time_point start) { return Clock::now() - start; }
@@ -65,15 +59,15 @@ class ServerLoss : public testing::TestWithParam<Loss> {};
 
 TEST_P(ServerLoss, NeverHoldsTheProgramUp) {
     const Loss& loss = GetParam();
+    const SoundPath& path = sound_path(loss.path);
     std::unique_ptr<ServerDaemon> server;
     try {
-        server = start_server(loss.server);
+        server = start_daemon(path);
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    if (std::string(loss.sdl_driver) == "alsa") send_alsa_to_pulseaudio(*server);
     std::vector<std::string> env = server->client_env();
-    env.push_back(std::string("SDL_AUDIODRIVER=") + loss.sdl_driver);
+    env.push_back("SDL_AUDIODRIVER=" + path.sdl_driver);
 
     // A server may take over a second to serve a new stream steadily: a
     // stall of its own, before anything is done to it.
@@ -150,15 +144,15 @@ TEST_P(ServerLoss, NeverHoldsTheProgramUp) {
 INSTANTIATE_TEST_SUITE_P(
     Servers, ServerLoss,
     testing::Values(
-        Loss{"pipewire_killed_at_the_prompt", Server::pipewire, "pipewire", false, SIGKILL, 0s},
-        Loss{"pipewire_killed_mid_line", Server::pipewire, "pipewire", true, SIGKILL, 0s},
-        Loss{"pipewire_frozen_mid_line", Server::pipewire, "pipewire", true, SIGSTOP, 0s},
-        Loss{"pipewire_pulse_protocol_killed_mid_line", Server::pipewire, "pulseaudio", true, SIGKILL, 0s},
-        Loss{"pulseaudio_killed_mid_line", Server::pulseaudio, "pulseaudio", true, SIGKILL, 0s},
-        Loss{"pulseaudio_frozen_at_the_prompt", Server::pulseaudio, "pulseaudio", false, SIGSTOP, 0s},
-        Loss{"pulseaudio_frozen_mid_line", Server::pulseaudio, "pulseaudio", true, SIGSTOP, 0s},
-        Loss{"pulseaudio_frozen_for_half_a_second", Server::pulseaudio, "pulseaudio", true, SIGSTOP, 0.5s},
-        Loss{"alsa_to_pulseaudio_killed_mid_line", Server::pulseaudio, "alsa", true, SIGKILL, 0s}),
+        Loss{"pipewire_killed_at_the_prompt", "pipewire", false, SIGKILL, 0s},
+        Loss{"pipewire_killed_mid_line", "pipewire", true, SIGKILL, 0s},
+        Loss{"pipewire_frozen_mid_line", "pipewire", true, SIGSTOP, 0s},
+        Loss{"pipewire_pulse_protocol_killed_mid_line", "pipewire_pulse", true, SIGKILL, 0s},
+        Loss{"pulseaudio_killed_mid_line", "pulseaudio", true, SIGKILL, 0s},
+        Loss{"pulseaudio_frozen_at_the_prompt", "pulseaudio", false, SIGSTOP, 0s},
+        Loss{"pulseaudio_frozen_mid_line", "pulseaudio", true, SIGSTOP, 0s},
+        Loss{"pulseaudio_frozen_for_half_a_second", "pulseaudio", true, SIGSTOP, 0.5s},
+        Loss{"alsa_to_pulseaudio_killed_mid_line", "alsa_pulse", true, SIGKILL, 0s}),
     [](const testing::TestParamInfo<Loss>& info) { return info.param.name; });
 
 }  // namespace

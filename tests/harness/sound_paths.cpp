@@ -1,5 +1,7 @@
 #include "sound_paths.h"
 
+#include <stdexcept>
+
 #include "pipewire_graph.h"
 #include "pulse_server.h"
 
@@ -15,4 +17,10 @@ const std::vector<SoundPath>& sound_paths() {
         };
     }();
     return paths;
+}
+
+const SoundPath& sound_path(std::string_view name) {
+    for (const SoundPath& path : sound_paths())
+        if (path.name == name) return path;
+    throw std::invalid_argument("no sound path named " + std::string(name));
 }

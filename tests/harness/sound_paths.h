@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sound_server.h"
@@ -21,3 +22,6 @@ struct SoundPath {
 // ALSA driver into ALSA's PulseAudio plugin (libasound2-plugins), to a
 // PulseAudio daemon.
 const std::vector<SoundPath>& sound_paths();
+
+// The one of them named `name`; std::invalid_argument for any other name.
+const SoundPath& sound_path(std::string_view name);
