@@ -47,7 +47,9 @@ int ask_for_server_queue(int frames) {
         return OWN_BUFFER ? frames : PULSE_MIXING_BUFFER_FRAMES;
     }
     if (driver == "alsa") return OWN_BUFFER ? frames : ALSA_MIXING_BUFFER_FRAMES;
-    // SDL's PipeWire driver asks the graph for a cycle of one buffer:
-    // 1024 frames ride out 25 ms stalls, and a smaller cycle does not.
+    // SDL's PipeWire driver asks the graph for a cycle of one buffer, and
+    // the graph rounds it down to a power of two: 1024 frames ride out
+    // 20 ms stalls, and 25 ms ones in most runs; a cycle of 512 cuts beeps
+    // even at 15 ms, though the first beep comes a cycle sooner.
     return frames;
 }
