@@ -46,7 +46,15 @@ BOOL WINAPI on_interrupt(DWORD event) {
     // that ending the program may want.
     const HANDLE writer = CreateThread(nullptr, 0, write_message, &message, 0, nullptr);
     if (writer != nullptr) WaitForSingleObject(writer, MOST_WAIT_FOR_MESSAGE_MS);
-    ExitProcess(INTERRUPTED_STATUS);
+    // Ended at once, as _exit does on Linux: ExitProcess would first stop
+    // the other threads wherever they are, then have the C library flush
+    // its streams, and a lock held by a stopped thread (the main thread
+    // writing, or still starting up) would then be waited for forever:
+    // seen under Wine with Ctrl+C 150 ms after start. As on Linux, output
+    // not yet flushed is dropped; the prompt and a line's code are flushed
+    // before the program waits on them.
+    TerminateProcess(GetCurrentProcess(), INTERRUPTED_STATUS);
+    ExitProcess(INTERRUPTED_STATUS);  // only if that failed
 }
 
 }  // namespace

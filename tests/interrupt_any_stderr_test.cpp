@@ -1,6 +1,7 @@
 // Ctrl+C ends the program whatever standard error is connected to: when its
 // message cannot be written at once, it is dropped rather than waited for.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,13 +23,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What is in the pipe `fd` until its writers are gone: the program, ended
+// by now (a program still running is stopped first). Gives up after 5 s.
 std::string read_all_of(int fd) {
     std::string text;
     char chunk[65536];
+    const auto give_up = Clock::now() + 5s;
     for (;;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got > 0) text.append(chunk, static_cast<size_t>(got));
-        else if (got == 0 || (errno != EINTR && errno != EAGAIN)) break;
+        if (got > 0) {
+            text.append(chunk, static_cast<size_t>(got));
+            continue;
+        }
+        if (got == 0 || (errno != EINTR && errno != EAGAIN) || Clock::now() > give_up) break;
+        pollfd readable{fd, POLLIN, 0};
+        poll(&readable, 1, 100);
     }
     return text;
 }
@@ -64,6 +73,7 @@ TEST_P(InterruptWithStderr, InAFullPipeNobodyReads) {
     kill(session.pid, SIGINT);
     // 20 s is far beyond what ending takes: only a hang runs into it.
     const std::optional<harness::Exit> exit = harness::reap_within(session, 20s);
+    if (!exit) harness::stop(session, 0ms);
     const std::string err = read_all_of(errors);
     close(errors);
     ASSERT_TRUE(exit.has_value()) << "the program did not end";
@@ -90,6 +100,7 @@ TEST_P(InterruptWithStderr, InAFullPipeAtAnyMoment) {
         std::this_thread::sleep_for(after);
         kill(session.pid, SIGINT);
         const std::optional<harness::Exit> exit = harness::reap_within(session, 20s);
+        if (!exit) harness::stop(session, 0ms);
         read_all_of(errors);
         close(errors);
         ++runs;
