@@ -30,12 +30,17 @@ constexpr char LONG_BEEP_PATH[] = "assets/fx/long_beep.mp3";
 // comes up to 80 ms after it. SDL's PulseAudio and ALSA drivers get sizes
 // of their own, that keep the beeps whole through stalls of the machine
 // (sound/server_queue.cpp). Benchmark builds may set another size to
-// compare.
-#ifdef DITWELL_MIXING_BUFFER_FRAMES
-constexpr int MIXING_BUFFER_FRAMES = DITWELL_MIXING_BUFFER_FRAMES;
-#else
+// compare, whatever the driver.
 constexpr int MIXING_BUFFER_FRAMES = 1024;
+
+int mixing_buffer_frames() {
+#ifdef DITWELL_MIXING_BUFFER_FRAMES
+    ask_for_server_queue(MIXING_BUFFER_FRAMES);  // the same queue at the server
+    return DITWELL_MIXING_BUFFER_FRAMES;
+#else
+    return ask_for_server_queue(MIXING_BUFFER_FRAMES);
 #endif
+}
 
 // Far more than a beep needs; a larger file is a mistake, not a clip.
 constexpr std::uintmax_t CLIP_LIMIT_MIB = 16;
@@ -193,7 +198,7 @@ void load_beeps() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_AUDIO) != 0) fail_starting_audio();
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
-                      ask_for_server_queue(MIXING_BUFFER_FRAMES)) != 0)
+                      mixing_buffer_frames()) != 0)
         fail_loading(std::string("cannot open the audio output (") +
                      SDL_GetCurrentAudioDriver() + "): " + Mix_GetError());
     count_mixed_frames();

@@ -34,19 +34,13 @@ constexpr int ALSA_MIXING_BUFFER_FRAMES = 768;
 int ask_for_server_queue(int frames) {
     const char* current = SDL_GetCurrentAudioDriver();
     const std::string_view driver = current == nullptr ? "" : current;
-#ifdef DITWELL_MIXING_BUFFER_FRAMES
-    // A benchmark build's own size, to compare.
-    constexpr bool OWN_BUFFER = true;
-#else
-    constexpr bool OWN_BUFFER = false;
-#endif
     if (driver == "pulseaudio") {
         // libpulse reads it for every playback stream, whether the server
         // is PulseAudio or PipeWire's PulseAudio service.
         SDL_setenv("PULSE_LATENCY_MSEC", PULSE_QUEUE_MS, 0);
-        return OWN_BUFFER ? frames : PULSE_MIXING_BUFFER_FRAMES;
+        return PULSE_MIXING_BUFFER_FRAMES;
     }
-    if (driver == "alsa") return OWN_BUFFER ? frames : ALSA_MIXING_BUFFER_FRAMES;
+    if (driver == "alsa") return ALSA_MIXING_BUFFER_FRAMES;
     // SDL's PipeWire driver asks the graph for a cycle of one buffer, and
     // the graph rounds it down to a power of two: 1024 frames ride out
     // 20 ms stalls, and 25 ms ones in most runs; a cycle of 512 cuts beeps
