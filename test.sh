@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: once as
-# shipped (warnings as errors), with the portable Linux build and the
-# Windows build under Wine beside it, and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer with clang, which also fuzzes the conversion.
+# shipped (warnings as errors), with the portable Linux builds (x86-64, and
+# aarch64 under qemu's emulation) and the Windows build under Wine beside
+# it, and once under AddressSanitizer and UndefinedBehaviorSanitizer with
+# clang, which also fuzzes the conversion.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install.sh test
@@ -30,13 +31,25 @@ run_tests() {
 }
 
 jobs=$(nproc)
+# The aarch64 program, and the arm64 C library and PulseAudio client it
+# runs with under qemu (the packages of a Debian 11 root, unpacked): its
+# build root, libraries and that root take minutes the first time, mostly
+# waiting for the mirror, then are found in their caches. They are made in
+# the background while the Windows and x86-64 programs build; the two
+# folders are the last lines of its output.
+aarch64_log=$(mktemp)
+{ scripts/portable.sh linux-aarch64 &&
+  scripts/debian_root.sh --arch arm64 --unpacked bullseye libpulse0; } >"$aarch64_log" 2>"$aarch64_log.err" &
+aarch64=$!
 # The minimal Debian roots the packages are tried in take minutes each to
-# make the first time, mostly waiting for the mirror and the disk: they are
-# made in the background while the trees build, and found in their cache
-# (each behind its lock) by tests/package_test.sh.
-(for suite in bullseye bookworm trixie sid; do scripts/debian_root.sh "$suite" >/dev/null 2>&1 || true; done) &
+# make the first time, mostly waiting for the mirror and the disk (the
+# arm64 ones finish under emulation): they are made in the background while
+# the trees build, and found in their cache (each behind its lock) by
+# tests/package_test.sh.
+(for suite in bullseye bookworm trixie sid; do scripts/debian_root.sh "$suite" >/dev/null 2>&1 || true; done
+ for suite in bullseye trixie; do scripts/debian_root.sh --arch arm64 "$suite" >/dev/null 2>&1 || true; done) &
 roots=$!
-trap 'rm -f "$server_pids"; kill "$roots" 2>/dev/null || true' EXIT
+trap 'rm -f "$server_pids" "$aarch64_log" "$aarch64_log.err"; kill "$roots" "$aarch64" 2>/dev/null || true' EXIT
 # The same generator as ./run.sh, which shares the build folder.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The Windows build first: its libraries, built from Debian's sources once
@@ -48,10 +61,17 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 cmake --build build-windows -j"$jobs" --target ditwell
 # The portable Linux program the packages carry, built against the same
 # libraries in a Debian 11 root, made once and cached like them.
-portable=$(scripts/portable.sh | tail -n 1)
+portable=$(scripts/portable.sh linux-x86_64 | tail -n 1)
+if ! wait "$aarch64"; then
+  cat "$aarch64_log" "$aarch64_log.err" >&2
+  exit 1
+fi
+aarch64_exe=$(tail -n 2 "$aarch64_log" | head -n 1)
+aarch64_sysroot=$(tail -n 1 "$aarch64_log")
 
 cmake -S . -B build -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON \
-  -DDITWELL_WINDOWS_EXE="$PWD/build-windows/ditwell.exe" -DDITWELL_PORTABLE_EXE="$portable"
+  -DDITWELL_WINDOWS_EXE="$PWD/build-windows/ditwell.exe" -DDITWELL_PORTABLE_EXE="$portable" \
+  -DDITWELL_AARCH64_EXE="$aarch64_exe" -DDITWELL_AARCH64_SYSROOT="$aarch64_sysroot"
 cmake --build build -j"$jobs"
 run_tests build
 
@@ -60,8 +80,8 @@ cmake -S . -B build-san -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-san -j"$jobs"
 run_tests build-san
 
-# What a user installs: the Debian package and the Windows zip, made into
-# dist/, then installed, run and removed as a user would.
+# What a user installs: the Debian packages, the tarballs and the Windows
+# zip, made into dist/, then installed, run and removed as a user would.
 scripts/package.sh
 wait "$roots" || true
 tests/package_test.sh

@@ -100,6 +100,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The dependencies are what dpkg-shlibdeps finds the program linked to.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross build packs for the architecture its toolchain file names
+  # (cmake/aarch64-linux-gnu.cmake); CPack would take the machine's.
+  if(DITWELL_DEB_ARCH)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DITWELL_DEB_ARCH})
+  endif()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds what a user installs, into dist/:
-#   ditwell_<version>_amd64.deb                 the Debian package
+#   ditwell_<version>_amd64.deb                 the Debian package, x86-64
 #   ditwell-<version>-linux-x86_64.tar.gz       the same program in one folder
+#   ditwell_<version>_arm64.deb                 the Debian package, 64-bit ARM
+#   ditwell-<version>-linux-aarch64.tar.gz      the same program in one folder
 #   ditwell-<version>-windows-x86_64.zip        the Windows program in one folder
 # Each build keeps its full output in a log in its build folder; the screen
 # shows a line per step.
@@ -30,10 +32,13 @@ build_and_pack() {
   } >"$log" 2>&1 || failed "building $what" "$log"
 }
 
-# The Debian package and the tarball: the portable program, which needs
-# only glibc, built and packed in a Debian 11 root; installed under /usr
-# with the program in /usr/lib/ditwell.
-scripts/portable.sh >/dev/null
+# The Debian packages and the tarballs: the portable program of each
+# machine, which needs only glibc, built and packed in a Debian 11 root;
+# installed under /usr with the program in /usr/lib/ditwell.
+linux_trees=()
+for target in linux-x86_64 linux-aarch64; do
+  linux_trees+=("$(dirname "$(scripts/portable.sh "$target" | tail -n 1)")")
+done
 
 # The Windows zip: the static program cross-built with mingw-w64 against
 # libraries that scripts/windows_libs.sh builds once and names last.
@@ -44,7 +49,9 @@ build_and_pack build-windows "the Windows zip" \
 
 mkdir -p dist
 rm -f dist/ditwell_*.deb dist/ditwell-*.zip dist/ditwell-*.tar.gz
-cp build-portable/packages/ditwell_*.deb build-portable/packages/ditwell-*.tar.gz dist/
+for tree in "${linux_trees[@]}"; do
+  cp "$tree"/packages/ditwell_*.deb "$tree"/packages/ditwell-*.tar.gz dist/
+done
 for zip in build-windows/packages/ditwell-*.zip; do
   cp "$zip" "dist/$(basename "$zip" .zip)-windows-x86_64.zip"
 done

@@ -1,37 +1,49 @@
 #!/usr/bin/env bash
-# Builds the portable Linux program into build-portable/, inside the
-# Debian 11 root the libraries were built in, against those static
-# libraries (scripts/static_libs.sh linux) with the C++ run-time linked in:
-# it needs only glibc 2.31 or later. Then packs, in the root too,
-#   build-portable/packages/ditwell_<version>_amd64.deb
-#   build-portable/packages/ditwell-<version>-linux-x86_64.tar.gz
-# The full output goes to build-portable/portable.log; the screen shows a
-# line per step.
+# Builds a portable Linux program, inside the Debian 11 root its libraries
+# were built in, against those static libraries (scripts/static_libs.sh)
+# with the C++ run-time linked in: it needs only glibc 2.31 or later.
+#   scripts/portable.sh [linux-x86_64|linux-aarch64]   (linux-x86_64 by default)
+# The program goes to the target's tree (scripts/targets.sh:
+# build-portable/, build-portable-aarch64/), which it prints last, with
+# its packages, packed in the root too:
+#   <tree>/packages/ditwell_<version>_<amd64|arm64>.deb
+#   <tree>/packages/ditwell-<version>-linux-<x86_64|aarch64>.tar.gz
+# The full output goes to <tree>/portable.log; the screen shows a line per
+# step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
-tree=$source/build-portable
-who=portable.sh
+target=${1:-linux-x86_64}
+who="portable.sh ($target)"
 # shellcheck source=failed.sh
 source scripts/failed.sh
+# shellcheck source=targets.sh
+source scripts/targets.sh
+target_settings "$target" && [ "$target" != windows ] ||
+  { echo "usage: $0 [linux-x86_64|linux-aarch64]" >&2; exit 2; }
+tree=$source/$tree
 
-libs=$(scripts/static_libs.sh linux | tail -n 1)
+libs=$(scripts/static_libs.sh "$target" | tail -n 1)
 # shellcheck source=debian_root.sh
 source scripts/debian_root.sh
-build_root=$(make_portable_build_root) || exit 1
+build_root=$(make_portable_build_root "$target") || exit 1
 
 mkdir -p "$tree"
 log=$tree/portable.log
 : >"$log"
-echo "Building the portable program in $tree, inside $build_root (log: $log)..."
+echo "Building the portable program for $target in $tree, inside $build_root (log: $log)..."
 version=$(sed -n 's/^project(ditwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-# Debian's own flags, every hardening one included, as for the Debian
-# package before; the root's compiler and CMake build it.
+toolchain=""
+[ -z "$cross" ] || toolchain=$source/cmake/$triplet.cmake
+# Debian's own flags for the target's architecture, every hardening one
+# included; the root's compiler and CMake build it, and CPack's
+# dpkg-shlibdeps reads the target's own C library.
 root_run "$build_root" --bind "$source" --bind "$libs" -- /bin/bash -c '
   set -e
-  source=$1 tree=$2 libs=$3 version=$4
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  source=$1 tree=$2 libs=$3 version=$4 deb_arch=$5 toolchain=$6 machine=$7
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH=$deb_arch
   cmake -S "$source" -B "$tree" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=None \
+    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBEXECDIR=lib \
@@ -42,6 +54,7 @@ root_run "$build_root" --bind "$source" --bind "$libs" -- /bin/bash -c '
   # The tarball: the folder users unpack, stripped, owned by root.
   cmake --install "$tree" --component folder --strip --prefix "$tree/folder"
   tar --sort=name --owner=0 --group=0 --numeric-owner -C "$tree/folder" \
-    -czf "$tree/packages/ditwell-$version-linux-x86_64.tar.gz" "ditwell-$version"
-' portable "$source" "$tree" "$libs" "$version" >>"$log" 2>&1 || failed "building"
+    -czf "$tree/packages/ditwell-$version-linux-$machine.tar.gz" "ditwell-$version"
+' portable "$source" "$tree" "$libs" "$version" "$deb_arch" "$toolchain" "${triplet%%-*}" >>"$log" 2>&1 ||
+  failed "building"
 echo "$tree/ditwell"

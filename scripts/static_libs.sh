@@ -4,9 +4,10 @@
 # SDL2_mixer (MP3 through libmpg123, as Debian's build decodes it) and ICU's
 # common library with its stub data.
 #
-#   scripts/static_libs.sh windows   for ditwell.exe, cross-built with mingw-w64
-#   scripts/static_libs.sh linux     for the portable Linux program, built
-#                                    inside a minimal Debian 11 root
+#   scripts/static_libs.sh windows         for ditwell.exe, cross-built with mingw-w64
+#   scripts/static_libs.sh linux-x86_64    for the portable Linux programs, built
+#   scripts/static_libs.sh linux-aarch64   inside a minimal Debian 11 root
+# (scripts/targets.sh has each target's settings).
 #
 # Each prints the prefix the libraries are in as its last line. The prefix
 # is a cache folder outside the clone, named after the package versions, the
@@ -17,10 +18,10 @@ set -euo pipefail
 
 scripts=$(dirname "$(readlink -f "$0")")
 target=${1:-}
-case $target in
-  windows | linux) ;;
-  *) echo "usage: $0 windows|linux" >&2; exit 2 ;;
-esac
+# shellcheck source=targets.sh
+source "$scripts/targets.sh"
+target_settings "$target" 2>/dev/null ||
+  { echo "usage: $0 windows|linux-x86_64|linux-aarch64" >&2; exit 2; }
 # The source packages, each by the binary package the Linux build uses.
 declare -A dev_package=([libsdl2]=libsdl2-dev [libsdl2-mixer]=libsdl2-mixer-dev
                         [mpg123]=libmpg123-dev [icu]=libicu-dev)
@@ -47,7 +48,7 @@ for source in "${order[@]}"; do
   version[$source]=${line#* }
 done
 
-if [ "$target" = linux ]; then
+if [ "$target" != windows ]; then
   # Debian 11's PipeWire headers (0.3.19) are older than SDL's PipeWire
   # driver asks for (0.3.20): the headers, and only they, come from the
   # -dev packages of the PipeWire this machine runs.
@@ -55,8 +56,12 @@ if [ "$target" = linux ]; then
     { say "libpipewire-0.3-0 is not installed; run scripts/install.sh package"; exit 1; }
   # shellcheck source=debian_root.sh
   source "$scripts/debian_root.sh"
-  build_root=$(make_portable_build_root) || exit 1
+  build_root=$(make_portable_build_root "$target") || exit 1
 fi
+# A Linux target of another machine is cross-built with the toolchain file
+# the program's own build uses.
+toolchain=()
+if [ "$target" != windows ] && [ -n "$cross" ]; then toolchain=("$scripts/../cmake/$triplet.cmake"); fi
 
 key_text=$(
   echo "$target"
@@ -69,7 +74,8 @@ key_text=$(
     basename "$build_root"
     echo "pipewire headers $pipewire_version"
   fi
-  cat "$scripts/static_libs.sh" "$scripts/static_libs_build.sh" "$scripts/failed.sh" | sha256sum
+  cat "$scripts/static_libs.sh" "$scripts/static_libs_build.sh" "$scripts/failed.sh" "$scripts/targets.sh" \
+    "${toolchain[@]}" | sha256sum
 )
 key=$(sha256sum <<<"$key_text" | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell/$target-libs
@@ -145,7 +151,8 @@ if [ "$target" = windows ]; then
   "$scripts/static_libs_build.sh" windows "$src" "$work" "$prefix" "$log"
 else
   # PipeWire's headers with their pkg-config files, beside the root's own
-  # library, whose name SDL looks up to load it.
+  # library (of the target's architecture), whose name SDL looks up to
+  # load it. The headers are the same on every architecture.
   mkdir -p "$work/pipewire/debs" "$work/pipewire/pkgconfig"
   (cd "$work/pipewire/debs" &&
     step "download PipeWire's headers" apt-get download -q -o APT::Sandbox::User=root \
@@ -154,12 +161,14 @@ else
     step "unpack $(basename "$deb")" dpkg-deb -x "$deb" "$work/pipewire/files"
   done
   for pc in "$work/pipewire/files"/usr/lib/*/pkgconfig/*.pc; do
-    sed "s|^includedir=.*|includedir=$work/pipewire/files/usr/include|" "$pc" >"$work/pipewire/pkgconfig/$(basename "$pc")"
+    sed -e "s|^includedir=.*|includedir=$work/pipewire/files/usr/include|" \
+      -e "s|^libdir=.*|libdir=/usr/lib/$triplet|" "$pc" >"$work/pipewire/pkgconfig/$(basename "$pc")"
   done
   say "building in the Debian 11 root $build_root"
-  cp "$scripts/static_libs_build.sh" "$scripts/failed.sh" "$work/"
+  cp "$scripts/static_libs_build.sh" "$scripts/failed.sh" "$scripts/targets.sh" "$work/"
+  [ -z "$cross" ] || cp "${toolchain[@]}" "$work/toolchain.cmake"
   root_run "$build_root" --bind "$cache" -- \
-    /bin/bash "$work/static_libs_build.sh" linux "$src" "$work" "$prefix" "$log"
+    /bin/bash "$work/static_libs_build.sh" "$target" "$src" "$work" "$prefix" "$log"
 fi
 
 cd "$cache"

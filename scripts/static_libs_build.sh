@@ -6,8 +6,9 @@
 #   static_libs_build.sh TARGET SOURCES WORK PREFIX LOG
 #
 # TARGET is windows (cross-built with mingw-w64, posix threads, on the
-# machine) or linux (native, run inside the Debian 11 root, so that the
-# libraries and the program need no newer glibc). Each step's output goes
+# machine), linux-x86_64 or linux-aarch64 (run inside the Debian 11 root, so
+# that the libraries and the program need no newer glibc; cross-built there
+# for another machine with WORK/toolchain.cmake). Each step's output goes
 # to LOG; its end is shown on failure.
 set -euo pipefail
 
@@ -20,6 +21,9 @@ say() { echo "$who: $*" >&2; }
 # Beside this file, in the root too.
 # shellcheck source=failed.sh
 source "$(dirname "$0")/failed.sh"
+# shellcheck source=targets.sh
+source "$(dirname "$0")/targets.sh"
+target_settings "$target" || exit 2
 # The unpacked tree of a source package: its only directory named after it.
 tree() {
   local found
@@ -48,18 +52,24 @@ case $target in
     # dynamic API table links to.
     sdl_system=(-DSDL2_DISABLE_SDL2MAIN=ON)
     ;;
-  linux)
+  linux-*)
     cc=gcc
     cxx=g++
     configure_host=()
     cmake_target=()
+    if [ -n "$cross" ]; then
+      cc=$triplet-gcc
+      cxx=$triplet-g++
+      configure_host=(--host="$triplet")
+      cmake_target=(-DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake")
+    fi
     # What a desktop's SDL gives its users, each library loaded when the
     # program starts, so that the program runs where any of them is
     # missing: PulseAudio, PipeWire and ALSA, and D-Bus, through which SDL
     # asks RTKit for real-time priority for its audio thread. No video.
     # PipeWire's headers come from newer sources (see static_libs.sh); the
     # library's name to load comes from the root's own -dev package.
-    export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$work/pipewire/pkgconfig:/usr/lib/x86_64-linux-gnu/pkgconfig:/usr/share/pkgconfig
+    export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$work/pipewire/pkgconfig:/usr/lib/$triplet/pkgconfig:/usr/share/pkgconfig
     sdl_system=(-DSDL_PULSEAUDIO=ON -DSDL_PULSEAUDIO_SHARED=ON -DSDL_PIPEWIRE=ON -DSDL_PIPEWIRE_SHARED=ON
                 -DSDL_ALSA=ON -DSDL_ALSA_SHARED=ON -DSDL_DBUS=ON -DSDL_IBUS=OFF
                 -DSDL_JACK=OFF -DSDL_SNDIO=OFF -DSDL_OSS=OFF -DSDL_ESD=OFF -DSDL_ARTS=OFF -DSDL_NAS=OFF
@@ -93,7 +103,7 @@ step "SDL2 configure" cmake -S "$(tree libsdl2)" -B "$work/sdl2" "${cmake_target
   -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF \
   -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF \
   -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
-if [ "$target" = linux ]; then
+if [ "$target" != windows ]; then
   # SDL leaves out a driver whose headers it finds too old, and links a
   # library it cannot name for loading: neither may pass unnoticed.
   config=$(find "$work/sdl2" -name SDL_config.h | head -n 1)
@@ -124,7 +134,7 @@ icu=$(tree icu)/source
 icu_options=(--prefix="$prefix" --enable-static --disable-shared --disable-tools --disable-tests
              --disable-samples --disable-extras --disable-icuio --disable-layoutex --disable-dyload)
 mkdir -p "$work/icu"
-if [ "$target" = windows ]; then
+if [ -n "$cross" ]; then
   mkdir -p "$work/icu-native"
   cd "$work/icu-native"
   step "ICU native configure" "$icu/configure" --disable-tools --disable-tests --disable-samples \

@@ -8,6 +8,8 @@
 #   apt-get, run, and purged; in each, the program without any sound
 #   library says so; and the Linux tarball unpacked and run from its folder
 #   in the Debian 11 and 13 roots;
+#   the arm64 package and the aarch64 tarball alike, in Debian 11 and 13
+#   arm64 roots, whose programs run under qemu's user-mode emulation;
 #   the Windows zip, unpacked and its ditwell.exe run there under Wine.
 # Both are run through pipes with SDL's dummy audio driver and their bytes,
 # standard error and status compared exactly. The machine is left as it was,
@@ -17,8 +19,10 @@ cd "$(dirname "$0")/.."
 
 version=$(sed -n 's/^project(ditwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 deb=$PWD/dist/ditwell_${version}_amd64.deb
+arm64_deb=$PWD/dist/ditwell_${version}_arm64.deb
 zip=$PWD/dist/ditwell-${version}-windows-x86_64.zip
 tarball=$PWD/dist/ditwell-${version}-linux-x86_64.tar.gz
+aarch64_tarball=$PWD/dist/ditwell-${version}-linux-aarch64.tar.gz
 
 # shellcheck source=shell_checks.sh
 source tests/shell_checks.sh
@@ -140,14 +144,19 @@ fi
 # --- The Debian package and the tarball in minimal Debian roots ----------
 # Each root is made once with debootstrap and kept in a cache; the test
 # works in a copy of it, removed afterwards.
-# try_in_root SUITE NAME TARBALL_TOO: the checks in a copy of SUITE's root.
+# try_in_root SUITE ARCH NAME TARBALL_TOO: the checks in a copy of SUITE's
+# root of the Debian architecture ARCH, with that architecture's package.
 try_in_root() {
-  local suite=$1 name=$2 tarball_too=$3 cached status
-  if ! cached=$(make_root "$suite"); then
+  local suite=$1 arch=$2 name=$3 tarball_too=$4 cached status deb=$deb tarball=$tarball
+  local root_of=(make_root "$suite")
+  if [ "$arch" = arm64 ]; then
+    deb=$arm64_deb tarball=$aarch64_tarball root_of=(make_root --arch arm64 "$suite")
+  fi
+  if ! cached=$("${root_of[@]}"); then
     fail "$name: no minimal root could be made"
     return
   fi
-  root=$work/root-$suite
+  root=$work/root-$suite-$arch
   copy_root "$cached" "$root" || { fail "$name: copying $cached"; return; }
   cp "$deb" "$tarball" "$root/tmp/"
   local in_root=(root_run "$root" -- /usr/bin/env TERM=dumb)
@@ -205,28 +214,48 @@ try_in_root() {
   root=""
 }
 
+# The tarballs: one folder, the program beside its beeps, its manual page
+# and README, the licence, and those of the libraries linked into it.
+for file in "$tarball" "$aarch64_tarball"; do
+  [ -f "$file" ] || { fail "$file is missing; scripts/package.sh makes it"; continue; }
+  tar -tzf "$file" >"$work/tarball-files"
+  for member in ditwell assets/fx/short_beep.mp3 assets/fx/long_beep.mp3 ditwell.1 README.txt LICENSE \
+    licenses/SDL2/LICENSE.txt licenses/SDL2_mixer/LICENSE.txt licenses/icu/LICENSE licenses/mpg123/COPYING; do
+    grep -qx "ditwell-$version/$member" "$work/tarball-files" || fail "$file lacks ditwell-$version/$member"
+  done
+  grep -qv "^ditwell-$version/" "$work/tarball-files" && fail "$file holds more than ditwell-$version/"
+done
+
+# The arm64 package: lintian finds no error, and it says what it is for.
+if [ ! -f "$arm64_deb" ]; then
+  fail "$arm64_deb is missing; scripts/package.sh makes it"
+else
+  lintian --fail-on error "$arm64_deb" >"$work/lintian" 2>&1 ||
+    { fail "lintian finds errors in $arm64_deb:"; sed 's/^/    /' "$work/lintian" >&2; }
+  [ "$(dpkg-deb -f "$arm64_deb" Architecture)" = arm64 ] ||
+    fail "$arm64_deb is for $(dpkg-deb -f "$arm64_deb" Architecture), not arm64"
+  [[ $(dpkg-deb -f "$arm64_deb" Depends) == "libc6 "* ]] && [[ $(dpkg-deb -f "$arm64_deb" Depends) != *,* ]] ||
+    fail "$arm64_deb depends on $(dpkg-deb -f "$arm64_deb" Depends), not on libc6 alone"
+fi
+
 if [ ! -f "$deb" ] || [ ! -f "$tarball" ]; then
   fail "$deb or $tarball is missing; scripts/package.sh makes them"
 else
-  # One folder: the program beside its beeps, its manual page and README,
-  # the licence, and those of the libraries linked into it.
-  tar -tzf "$tarball" >"$work/tarball-files"
-  for file in ditwell assets/fx/short_beep.mp3 assets/fx/long_beep.mp3 ditwell.1 README.txt LICENSE \
-    licenses/SDL2/LICENSE.txt licenses/SDL2_mixer/LICENSE.txt licenses/icu/LICENSE licenses/mpg123/COPYING; do
-    grep -qx "ditwell-$version/$file" "$work/tarball-files" || fail "the tarball lacks ditwell-$version/$file"
-  done
-  grep -qv "^ditwell-$version/" "$work/tarball-files" && fail "the tarball holds more than ditwell-$version/"
-  try_in_root bullseye "Debian 11" yes
-  try_in_root bookworm "Debian 12" no
-  try_in_root trixie "Debian 13" yes
+  try_in_root bullseye amd64 "Debian 11" yes
+  try_in_root bookworm amd64 "Debian 12" no
+  try_in_root trixie amd64 "Debian 13" yes
   # Unstable changes daily; while its lists cannot be read here, it is
   # left out, and said so.
   if make_root sid >/dev/null 2>"$work/sid-root"; then
-    try_in_root sid "Debian unstable" no
+    try_in_root sid amd64 "Debian unstable" no
   else
     echo "package_test: no root of unstable could be made; left out:" >&2
     sed 's/^/    /' "$work/sid-root" >&2
   fi
+fi
+if [ -f "$arm64_deb" ] && [ -f "$aarch64_tarball" ]; then
+  try_in_root bullseye arm64 "Debian 11 arm64" yes
+  try_in_root trixie arm64 "Debian 13 arm64" no
 fi
 
 # --- The Windows zip ------------------------------------------------------

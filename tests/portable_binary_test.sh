@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The portable Linux program needs nothing of a system but glibc 2.31 or
-# later (Debian 11, Ubuntu 20.04): no shared library beyond glibc's own,
-# and no symbol version newer than 2.31; nor a C++ run-time newer than
-# Debian 11's, should one be linked shared. Its sound libraries it loads
+# A portable Linux program (x86-64 or aarch64) needs nothing of a system
+# but glibc 2.31 or later (Debian 11, Ubuntu 20.04): no shared library
+# beyond glibc's own, and no symbol version newer than 2.31; nor a C++
+# run-time newer than Debian 11's, should one be linked shared. Its sound libraries it loads
 # itself, when they are there.
 #   tests/portable_binary_test.sh PROGRAM
 set -euo pipefail
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 source tests/shell_checks.sh
 program=$1
 
-glibc_libraries=" libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-linux-x86-64.so.2 "
+glibc_libraries=" libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-linux-x86-64.so.2 ld-linux-aarch64.so.1 "
 while read -r library; do
   [[ $glibc_libraries == *" $library "* ]] || fail "$program needs $library, which is not glibc's"
 done < <(readelf -d -W "$program" | sed -n 's/.*(NEEDED).*Shared library: \[\(.*\)\]/\1/p')

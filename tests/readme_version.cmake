@@ -3,6 +3,7 @@
 # file of another version.
 file(READ ${README} text)
 foreach(name ditwell_${VERSION}_amd64.deb ditwell-${VERSION}-linux-x86_64.tar.gz
+        ditwell_${VERSION}_arm64.deb ditwell-${VERSION}-linux-aarch64.tar.gz
         ditwell-${VERSION}-windows-x86_64.zip)
   string(FIND "${text}" "${name}" at)
   if(at EQUAL -1)

@@ -33,6 +33,7 @@ const std::vector<Build>& builds_under_test() {
     static const std::vector<Build> builds = [] {
         std::vector<Build> all = {Build::native};
         if (!std::string_view(DITWELL_PORTABLE_EXE).empty()) all.push_back(Build::portable);
+        if (!std::string_view(DITWELL_AARCH64_EXE).empty()) all.push_back(Build::aarch64);
         if (!std::string_view(DITWELL_WINDOWS_EXE).empty()) all.push_back(Build::windows);
         return all;
     }();
@@ -43,10 +44,13 @@ std::string build_name(Build build) {
     switch (build) {
     case Build::native: return "native";
     case Build::portable: return "portable";
+    case Build::aarch64: return "aarch64";
     case Build::windows: return "windows";
     }
     return "unknown";
 }
+
+bool emulated(Build build) { return build == Build::aarch64; }
 
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra) {
     // Once started, the program's own stderr is the null device, and its
@@ -68,8 +72,11 @@ std::vector<std::string> ditwell_environment(const std::vector<std::string>& ext
 Launch ditwell_launch(const fs::path& workdir, bool on_terminal,
                       const std::vector<std::string>& extra_env, Build build) {
     Launch launch;
-    if (build != Build::windows) {
+    if (build == Build::native || build == Build::portable) {
         launch.argv = {build == Build::native ? DITWELL_BINARY : DITWELL_PORTABLE_EXE};
+        launch.env = ditwell_environment(extra_env);
+    } else if (build == Build::aarch64) {
+        launch.argv = {QEMU_AARCH64, "-L", DITWELL_AARCH64_SYSROOT, DITWELL_AARCH64_EXE};
         launch.env = ditwell_environment(extra_env);
     } else {
         launch.argv = {WINE_LOADER, DITWELL_WINDOWS_EXE};

@@ -14,16 +14,22 @@ namespace harness {
 
 // Which build of the program runs: this machine's own, the portable Linux
 // one that the packages carry (static libraries, built in a Debian 11
-// root), or the Windows one (ditwell.exe) under Wine, in the tests'
-// private Wine prefix.
-enum class Build { native, portable, windows };
+// root), the same for 64-bit ARM under qemu's user-mode emulation, or the
+// Windows one (ditwell.exe) under Wine, in the tests' private Wine prefix.
+enum class Build { native, portable, aarch64, windows };
 
-// The native build, and the portable and Windows ones when the tree was
-// configured with DITWELL_PORTABLE_EXE and DITWELL_WINDOWS_EXE.
+// The native build, and the portable, aarch64 and Windows ones when the
+// tree was configured with DITWELL_PORTABLE_EXE, DITWELL_AARCH64_EXE (with
+// DITWELL_AARCH64_SYSROOT) and DITWELL_WINDOWS_EXE.
 const std::vector<Build>& builds_under_test();
 
-// "native", "portable" or "windows", for test names and reports.
+// "native", "portable", "aarch64" or "windows", for test names and reports.
 std::string build_name(Build build);
+
+// True for a build that runs under emulation, instructions translated as
+// it goes: its start-up and its answers are many times slower than a
+// native program's, so bounds that assume native speed widen for it.
+bool emulated(Build build);
 
 // PATH, TERM=dumb (so the clear command writes nothing),
 // SDL_AUDIODRIVER=dummy, LC_ALL=C, a status of 86 for a sanitizer's
@@ -32,7 +38,10 @@ std::string build_name(Build build);
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra = {});
 
 // The program in `workdir`, on pipes or on a terminal. The Windows build
-// runs as `wine ditwell.exe`, with Wine's settings added to the environment.
+// runs as `wine ditwell.exe`, with Wine's settings added to the
+// environment; the aarch64 one as `qemu-aarch64-static -L SYSROOT ditwell`,
+// its C library and sound libraries read from an unpacked Debian 11 arm64
+// root.
 Launch ditwell_launch(const std::filesystem::path& workdir, bool on_terminal,
                       const std::vector<std::string>& extra_env = {}, Build build = Build::native);
 
