@@ -8,7 +8,8 @@
 #include "dialogue/interrupt.h"
 #include "dialogue/texts.h"
 #include "morse/text_to_morse.h"
-#include "sound/beeps.h"
+#include "sound/load_beeps.h"
+#include "sound/play_morse.h"
 #include "util/fail.h"
 
 namespace {

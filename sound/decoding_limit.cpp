@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/fail.h"
+
 namespace {
 
 // The decoder takes its pieces in blocks no larger than this: far above the
@@ -20,6 +22,7 @@ SDL_free_func plain_free;
 thread_local bool limited = false;
 thread_local std::size_t pieces_taken = 0;
 thread_local bool refused = false;
+thread_local bool ran_out = false;
 std::size_t most_pieces = 0;
 std::size_t most_block = 0;
 
@@ -37,15 +40,21 @@ bool may_take(std::size_t size) {
     return !refused;
 }
 
-void* SDLCALL limited_malloc(size_t size) { return may_take(size) ? plain_malloc(size) : nullptr; }
+// What the system gave for an allocation the limit let through.
+void* given(void* memory) {
+    if (memory == nullptr && limited) ran_out = true;
+    return memory;
+}
+
+void* SDLCALL limited_malloc(size_t size) { return may_take(size) ? given(plain_malloc(size)) : nullptr; }
 
 void* SDLCALL limited_calloc(size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
-    return may_take(count * size) ? plain_calloc(count, size) : nullptr;
+    return may_take(count * size) ? given(plain_calloc(count, size)) : nullptr;
 }
 
 void* SDLCALL limited_realloc(void* memory, size_t size) {
-    return may_take(size) ? plain_realloc(memory, size) : nullptr;
+    return may_take(size) ? given(plain_realloc(memory, size)) : nullptr;
 }
 
 void SDLCALL limited_free(void* memory) { plain_free(memory); }
@@ -63,10 +72,12 @@ void limit_decoding(std::size_t most_piece_bytes, std::size_t most_block_bytes) 
     most_block = most_block_bytes;
     pieces_taken = 0;
     refused = false;
+    ran_out = false;
     limited = true;
 }
 
 bool lift_decoding_limit() {
     limited = false;
+    if (ran_out) fail("out of memory");
     return refused;
 }

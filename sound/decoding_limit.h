@@ -12,5 +12,8 @@
 // conversion's) fails if it is over `most_block_bytes`.
 void limit_decoding(std::size_t most_piece_bytes, std::size_t most_block_bytes);
 
-// Ends the limit; true when an allocation was refused under it.
+// Ends the limit; true when it refused an allocation. Ends the program with
+// "out of memory" when the system refused one (a memory limit, say): the
+// decoders go on with what they have, or give up with a reason of their
+// own, and a clip cut short or called too long would be untrue.
 bool lift_decoding_limit();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "morse/morse_book.h"
-#include "sound/beeps.h"
+#include "sound/play_morse.h"
 #include "sound/mixed_frames.h"
 #include "sound/padded_clips.h"
 #include "sound/waits.h"

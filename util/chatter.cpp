@@ -36,18 +36,27 @@ void catch_chatter() {
     // Diagnostics go to the copy before the original is taken over, so that
     // none is lost at any moment.
     diagnostics_fd = kept;
-    caught = std::tmpfile();
+    caught = open_scratch_file();
     if (caught == nullptr) {
         // Few descriptors left (ulimit -n): standard error's own number
         // takes the file, the lowest free one once it is closed.
         close_descriptor(STANDARD_ERROR);
-        caught = std::tmpfile();
+        caught = open_scratch_file();
     }
     if (caught == nullptr) {
         put_back_standard_error();
         return;
     }
     if (descriptor_of(caught) != STANDARD_ERROR) duplicate_onto(descriptor_of(caught), STANDARD_ERROR);
+}
+
+void forget_chatter() {
+    if (caught == nullptr) return;
+    std::fflush(stderr);
+    // Standard error shares the file's offset: it writes from the start
+    // again.
+    std::rewind(caught);
+    empty_file(descriptor_of(caught));
 }
 
 std::string stop_catching_chatter() {
@@ -59,6 +68,12 @@ std::string stop_catching_chatter() {
     std::fclose(std::exchange(caught, nullptr));
     put_back_standard_error();
     return gist_of(std::string_view(text, got));
+}
+
+void fail_with_chatter(const std::string& what) {
+    const std::string chatter = stop_catching_chatter();
+    if (chatter.empty() || what.find(chatter) != std::string::npos) fail(what);
+    fail(what + " (" + chatter + ")");
 }
 
 void silence_chatter() {

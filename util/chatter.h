@@ -6,15 +6,26 @@
 
 #include <string>
 
-// Sends standard error into a temporary file, keeping a copy of the real one
+// Sends standard error into a scratch file, keeping a copy of the real one
 // for diagnostics, until stop_catching_chatter or silence_chatter. Needs one
 // free descriptor besides standard error's own; does nothing without it.
 void catch_chatter();
 
-// Puts standard error back and returns the gist of what was caught: its
-// first line, without the source positions libraries put into their
-// messages; empty when nothing was caught.
+// Drops what was caught so far: called before each step whose failure may
+// be told, so that what a step before it said (a sound server missing
+// while a driver was tried, a warning of the audio driver's) is not taken
+// for the reason.
+void forget_chatter();
+
+// Puts standard error back and returns the gist of what was caught since
+// it was last forgotten: its first line, without the source positions
+// libraries put into their messages; empty when nothing was caught.
 std::string stop_catching_chatter();
+
+// Ends the program with `what`, followed by the gist of what the libraries
+// said since the chatter was last forgotten, in brackets, unless `what`
+// says it already.
+[[noreturn]] void fail_with_chatter(const std::string& what);
 
 // After a good start: standard error goes to the null device for the rest
 // of the run, what was caught is dropped, and diagnostics keep the copy of
