@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
 #include "morse/text_to_morse.h"
+#include "silent_mp3.h"
 #include "through_shell.h"
 
 #ifndef __has_feature
@@ -151,5 +158,61 @@ INSTANTIATE_TEST_SUITE_P(
                     Straddle{"truncated_sequence", "\xE2\x80", ""},
                     Straddle{"carriage_return", "\r", ""}),
     [](const testing::TestParamInfo<Straddle>& info) { return info.param.name; });
+
+// Clips under an address-space limit, on the Linux builds (Wine cannot run
+// under one): a clip is called too long only when it is, and an allocation
+// the system refuses is told as such, whatever the decoder makes of it.
+struct LimitedClip {
+    const char* name;
+    std::string limit;
+    std::function<std::string()> dot_clip;  // none: the shipped beep
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const LimitedClip& c, std::ostream* os) { *os << c.name; }
+
+class ClipsUnderALimit : public testing::TestWithParam<std::tuple<harness::Build, LimitedClip>> {};
+
+TEST_P(ClipsUnderALimit, AreToldTruly) {
+    const auto& [build, clip] = GetParam();
+    if (SANITIZED) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    const std::filesystem::path workdir = make_workdir();
+    if (clip.dot_clip)
+        std::ofstream(workdir / "assets/fx/short_beep.mp3", std::ios::binary | std::ios::trunc) << clip.dot_clip();
+    const harness::Ran run =
+        run_program(through_shell(harness::ditwell_launch(workdir, false, {}, build), clip.limit), "e\n");
+    EXPECT_EQ(run.out, clip.out);
+    EXPECT_EQ(run.err, clip.err);
+    EXPECT_EQ(run.exit.exit_code, 1);
+}
+
+std::vector<harness::Build> linux_builds() {
+    std::vector<harness::Build> builds = harness::builds_under_test();
+    std::erase(builds, harness::Build::windows);
+    return builds;
+}
+
+// A second of WAV whose header claims 4 GiB, as ffmpeg leaves it in a pipe:
+// SDL allocated what the header said, which a limit refuses.
+std::string wav_sized_as_a_stream() { return harness::sized_as_a_stream(harness::silent_wav(44100, 44100)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ClipsUnderALimit,
+    testing::Combine(
+        testing::ValuesIn(linux_builds()),
+        testing::Values(
+            LimitedClip{"shipped_beeps_in_1_GB", "ulimit -v 1000000", {}, PROMPT + shown("•") + PROMPT,
+                        END_OF_INPUT},
+            LimitedClip{"shipped_beeps_in_300_MB", "ulimit -v 300000", {}, PROMPT + shown("•") + PROMPT,
+                        END_OF_INPUT},
+            LimitedClip{"wav_claiming_4_GiB_in_1_GB", "ulimit -v 1000000", wav_sized_as_a_stream,
+                        PROMPT + shown("•") + PROMPT, END_OF_INPUT},
+            LimitedClip{"wav_claiming_4_GiB_in_300_MB", "ulimit -v 300000", wav_sized_as_a_stream,
+                        PROMPT + shown("•") + PROMPT, END_OF_INPUT},
+            // Decoding five minutes takes about 110 MB more than the start.
+            LimitedClip{"five_minutes_in_100_MB", "ulimit -v 100000", [] { return harness::silent_mp3(298); },
+                        "", "ditwell: out of memory\n"})),
+    build_and_case_name<LimitedClip>);
 
 }  // namespace

@@ -81,17 +81,7 @@ TEST_P(LongClip, CtrlCWhileItSoundsEndsWith130) {
 INSTANTIATE_TEST_SUITE_P(Builds, LongClip, testing::ValuesIn(harness::builds_under_test()),
                          build_test_name);
 
-// PCM in a WAV file: `rate` one-byte samples a second, of silence.
-std::string silent_wav(int rate, size_t samples) {
-    const auto le32 = [](uint32_t n) {
-        return std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
-    };
-    const auto le16 = [](uint16_t n) { return std::string{char(n & 0xFF), char(n >> 8)}; };
-    const auto size = static_cast<uint32_t>(samples);
-    return "RIFF" + le32(36 + size) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) +
-           le32(static_cast<uint32_t>(rate)) + le32(static_cast<uint32_t>(rate)) + le16(1) + le16(8) +
-           "data" + le32(size) + std::string(samples, '\x80');
-}
+using harness::silent_wav;
 
 // An MP3 whose first frame holds a Xing header that claims `claimed_frames`
 // frames (of 36 ms), followed by `seconds` of silent frames.
@@ -109,7 +99,13 @@ struct Length {
     const char* name;
     std::function<std::string()> clip;
     bool refused;
+    // Whether the README's bound for any clip, under 100 MB, holds: not for
+    // one of minutes that is kept, which costs its length.
+    bool under_100_mb = true;
 };
+
+// Peak memory in megabytes, as the README gives it.
+double peak_mb(const harness::Ran& run) { return run.exit.peak_rss_mib() * (1 << 20) / 1e6; }
 
 void PrintTo(const Length& l, std::ostream* os) { *os << l.name; }
 
@@ -125,6 +121,11 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
     const auto started = Clock::now();
     const harness::Ran run = run_ditwell(workdir, "e\n", {}, build);
     const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    // A clip just past the limit was decoded whole and then copied, 120 MB;
+    // a WAV header sized by a stream took 4 GB under Wine.
+    if (length.under_100_mb) {
+        EXPECT_LT(peak_mb(run), 100.0);
+    }
     if (length.refused) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.exit.exit_code, 1);
@@ -147,12 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(
         testing::ValuesIn(harness::builds_under_test()),
         testing::Values(
-            Length{"just_under_five_minutes", [] { return harness::silent_mp3(298); }, false},
+            Length{"just_under_five_minutes", [] { return harness::silent_mp3(298); }, false, false},
             Length{"just_over_five_minutes", [] { return harness::silent_mp3(302); }, true},
+            Length{"twenty_seconds_over_five_minutes", [] { return harness::silent_mp3(320); }, true},
             Length{"four_hours_in_14_MB", [] { return harness::silent_mp3(4 * 3600); }, true},
             Length{"mp3_claiming_2_s_holding_4_hours", [] { return mp3_claiming(56, 4 * 3600); }, true},
             Length{"mp3_claiming_4_hours_holding_2_s", [] { return mp3_claiming(400000, 2); }, false},
-            Length{"wav_of_4_minutes_at_8_kHz", [] { return silent_wav(8000, 240 * 8000); }, false},
+            Length{"wav_of_4_minutes_at_8_kHz", [] { return silent_wav(8000, 240 * 8000); }, false, false},
+            // As ffmpeg writes to a pipe: it plays as what it holds.
+            Length{"wav_of_1_s_whose_header_claims_4_GiB",
+                   [] { return harness::sized_as_a_stream(silent_wav(44100, 44100)); }, false},
             Length{"wav_of_2000_s_at_8_kHz_in_16_MB", [] { return silent_wav(8000, 2000 * 8000); }, true},
             Length{"wav_at_1_kHz_in_16_MB", [] { return silent_wav(1000, 16000 * 1000); }, true})),
     build_and_case_name<Length>);

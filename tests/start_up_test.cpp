@@ -112,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {}, MISSING_SHORT, ""},
         StartFailure{"dash_clip_missing", [](const fs::path& fx) { fs::remove(fx / "long_beep.mp3"); },
                      {}, "ditwell: cannot open assets/fx/long_beep.mp3: No such file or directory\n", ""},
+        // SDL's disk driver warns as the output opens; that is no reason
+        // for a clip that is missing.
+        StartFailure{"dot_clip_missing_under_the_disk_driver",
+                     [](const fs::path& fx) { fs::remove(fx / "short_beep.mp3"); },
+                     {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}, MISSING_SHORT, ""},
         StartFailure{"dot_clip_garbage",
                      [](const fs::path& fx) {
                          write_file(fx / "short_beep.mp3", "this is no sound at all, just text\n");
@@ -214,5 +219,62 @@ TEST_P(StartUpWithCutClip, SaysNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, StartUpWithCutClip, testing::ValuesIn(harness::builds_under_test()),
                          build_test_name);
+
+// With /tmp read-only (a read-only bind mount, a hardened service), what
+// the libraries say is caught all the same: a failure still leaves one
+// line, and a good start none. The Linux builds, each in a mount namespace
+// of its own where /tmp is bound read-only.
+struct ReadOnlyTmpCase {
+    const char* name;
+    std::function<void(const fs::path& fx)> spoil;
+    std::vector<std::string> env;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const ReadOnlyTmpCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr char READ_ONLY_TMP[] = "mount -o bind,ro /tmp /tmp";
+
+class ReadOnlyTmp : public testing::TestWithParam<std::tuple<harness::Build, ReadOnlyTmpCase>> {};
+
+TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
+    const auto& [build, tmp_case] = GetParam();
+    const fs::path workdir = make_workdir();
+    if (tmp_case.spoil) tmp_case.spoil(workdir / "assets/fx");
+    harness::Launch launch = harness::ditwell_launch(workdir, false, tmp_case.env, build);
+    launch.argv.insert(launch.argv.begin(), {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c",
+                                             std::string(READ_ONLY_TMP) + "\nexec \"$@\"", "sh"});
+    harness::Launch probe = launch;
+    probe.argv = {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c",
+                  std::string(READ_ONLY_TMP) + " && ! touch /tmp/ditwell-writable 2>/dev/null"};
+    if (harness::run(probe, "", std::chrono::seconds(10)).exit.exit_code != 0)
+        GTEST_SKIP() << "no mount namespace with a read-only /tmp here";
+    const harness::Ran run = run_program(launch, "e\n");
+    EXPECT_EQ(run.out, tmp_case.out);
+    EXPECT_EQ(run.err, tmp_case.err);
+    EXPECT_EQ(run.exit.exit_code, 1);
+}
+
+std::vector<harness::Build> linux_builds() {
+    std::vector<harness::Build> builds = harness::builds_under_test();
+    std::erase(builds, harness::Build::windows);
+    return builds;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tmp, ReadOnlyTmp,
+    testing::Combine(
+        testing::ValuesIn(linux_builds()),
+        testing::Values(
+            // ALSA lists its failed lookups line by line.
+            ReadOnlyTmpCase{"unknown_alsa_device", {}, {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"}, "",
+                            "ditwell: cannot open the audio output (alsa): ALSA: Couldn't open audio device: "
+                            "No such file or directory (ALSA lib: Unknown PCM nosuch)\n"},
+            // The MP3 decoder warns of a cut stream.
+            ReadOnlyTmpCase{"dot_clip_cut_after_2000_bytes",
+                            [](const fs::path& fx) { keep_first_bytes(fx / "short_beep.mp3", 2000); }, {},
+                            PROMPT + shown("•") + PROMPT, END_OF_INPUT})),
+    build_and_case_name<ReadOnlyTmpCase>);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "silent_mp3.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace harness {
 
@@ -22,6 +23,23 @@ std::string silent_mp3(double seconds) {
     file.reserve(frames * FRAME_BYTES);
     for (size_t i = 0; i < frames; ++i) file += frame;
     return file;
+}
+
+std::string silent_wav(int rate, size_t samples) {
+    const auto le32 = [](uint32_t n) {
+        return std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
+    };
+    const auto le16 = [](uint16_t n) { return std::string{char(n & 0xFF), char(n >> 8)}; };
+    const auto size = static_cast<uint32_t>(samples);
+    return "RIFF" + le32(36 + size) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) +
+           le32(static_cast<uint32_t>(rate)) + le32(static_cast<uint32_t>(rate)) + le16(1) + le16(8) +
+           "data" + le32(size) + std::string(samples, '\x80');
+}
+
+std::string sized_as_a_stream(std::string wav) {
+    wav.replace(4, 4, "\xFF\xFF\xFF\xFF", 4);     // RIFF
+    wav.replace(40, 4, "\xF0\xFF\xFF\xFF", 4);    // data, after "fmt " and its 16 bytes
+    return wav;
 }
 
 }  // namespace harness
