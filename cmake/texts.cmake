@@ -1,8 +1,15 @@
 # The program's texts, waits and the queue it asks of PulseAudio, read from
 # its sources for the documents that CMake writes (the manual page, the
-# packages' descriptions, the Windows README.txt) and for the shell tests
-# (texts.sh in the build tree).
+# packages' descriptions, the READMEs of the tarball and the zip) and for
+# the shell tests (texts.sh in the build tree).
 # The sources stay the one place each is written.
+
+# The files read here: a change to one of them configures the tree again
+# at the next build, so that the documents never show an old text.
+set(DITWELL_TEXT_SOURCES
+  dialogue/texts.h dialogue/interrupt.h morse/morse_book.h sound/waits.h sound/server_queue.cpp
+  util/fail.h packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DITWELL_TEXT_SOURCES})
 
 # Sets `variable` to the string constant `name` of `file`, C escapes kept.
 function(ditwell_read_text variable file name)
@@ -13,32 +20,45 @@ function(ditwell_read_text variable file name)
   set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
-# Sets `variable` to the wait `name` of sound/waits.h in seconds ("0.2").
+# Sets `variable` to the duration `name{<milliseconds>}` of sound/waits.h in
+# seconds, exactly: 200 is "0.2", 250 "0.25", 2000 "2".
 function(ditwell_read_wait variable name)
   file(STRINGS ${PROJECT_SOURCE_DIR}/sound/waits.h lines REGEX " ${name}{")
   if(NOT lines MATCHES " ${name}{([0-9]+)}")
     message(FATAL_ERROR "sound/waits.h: no wait ${name}")
   endif()
-  math(EXPR tenths "${CMAKE_MATCH_1} / 100")
-  math(EXPR whole "${tenths} / 10")
-  math(EXPR rest "${tenths} % 10")
-  set(${variable} "${whole}.${rest}" PARENT_SCOPE)
+  math(EXPR whole "${CMAKE_MATCH_1} / 1000")
+  math(EXPR thousandths "${CMAKE_MATCH_1} % 1000 + 1000")
+  string(SUBSTRING "${thousandths}" 1 3 fraction)
+  string(REGEX REPLACE "0+$" "" fraction "${fraction}")
+  if(fraction STREQUAL "")
+    set(${variable} "${whole}" PARENT_SCOPE)
+  else()
+    set(${variable} "${whole}.${fraction}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 ditwell_read_text(DITWELL_PROMPT dialogue/texts.h PROMPT)
 ditwell_read_text(DITWELL_HEADING dialogue/texts.h HEADING)
 ditwell_read_text(DITWELL_RULE dialogue/texts.h RULE)
 ditwell_read_text(DITWELL_REFUSAL dialogue/texts.h REFUSAL)
+ditwell_read_text(DITWELL_END_OF_INPUT_WORDS dialogue/texts.h END_OF_INPUT)
+ditwell_read_text(DITWELL_INTERRUPTED_WORDS dialogue/interrupt.h INTERRUPTED_WORDS)
+ditwell_read_text(DITWELL_DIAGNOSTIC_PREFIX util/fail.h DIAGNOSTIC_PREFIX)
 ditwell_read_text(DITWELL_BOOK_IN_WORDS morse/morse_book.h BOOK_IN_WORDS)
 ditwell_read_wait(DITWELL_DOT_WAIT DOT_WAIT)
 ditwell_read_wait(DITWELL_OTHER_WAIT OTHER_WAIT)
+ditwell_read_wait(DITWELL_STALL_LIMIT STALL_LIMIT)
 ditwell_read_text(DITWELL_PULSE_QUEUE_MS sound/server_queue.cpp PULSE_QUEUE_MS)
 
-# For documents: the prompt's first line, and the texts without their line break.
+# For documents: the prompt's first line, the texts without their line
+# break, and the two diagnostics the manual page names.
 string(REGEX REPLACE "\\\\n.*" "" DITWELL_PROMPT_LINE "${DITWELL_PROMPT}")
 string(REGEX REPLACE "\\\\n$" "" DITWELL_REFUSAL_LINE "${DITWELL_REFUSAL}")
 string(REGEX REPLACE "\\\\n$" "" DITWELL_RULE_LINE "${DITWELL_RULE}")
 string(LENGTH "${DITWELL_RULE_LINE}" DITWELL_RULE_LENGTH)
+set(DITWELL_END_OF_INPUT "${DITWELL_DIAGNOSTIC_PREFIX}${DITWELL_END_OF_INPUT_WORDS}")
+set(DITWELL_INTERRUPTED "${DITWELL_DIAGNOSTIC_PREFIX}${DITWELL_INTERRUPTED_WORDS}")
 # The same in a manual page, where a hyphen-minus is written \-.
 # and a blank that must not break or stretch "\ ".
 foreach(text PROMPT_LINE REFUSAL_LINE RULE_LINE HEADING)
@@ -53,6 +73,8 @@ PROMPT='${DITWELL_PROMPT}'
 HEADING='${DITWELL_HEADING}'
 RULE='${DITWELL_RULE}'
 REFUSAL='${DITWELL_REFUSAL}'
+END_OF_INPUT='${DITWELL_END_OF_INPUT}\\n'
+INTERRUPTED='${DITWELL_INTERRUPTED}\\n'
 ")
 
 # The release: its version is project()'s, which the changelog's newest

@@ -2,14 +2,13 @@
 
 #include <unicode/utf8.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "dialogue/console_input.h"
+#include "dialogue/console_system.h"
+#include "dialogue/texts.h"
 #include "morse/text_to_morse.h"
 #include "util/descriptors.h"
 #include "util/fail.h"
@@ -30,16 +29,7 @@ bool inside_line = false;
 constexpr size_t READ_CHUNK = 1 << 16;
 
 [[noreturn]] void fail_output() {
-#ifdef _WIN32
-    // A pipe whose reader has gone is "ended", "being closed" or "not
-    // connected" to Windows (ERROR_BROKEN_PIPE, ERROR_NO_DATA, and under
-    // Wine ERROR_PIPE_NOT_CONNECTED), which the C library calls an invalid
-    // argument.
-    constexpr unsigned long PIPE_ENDED = 109, PIPE_BEING_CLOSED = 232, PIPE_NOT_CONNECTED = 233;
-    if (_doserrno == PIPE_ENDED || _doserrno == PIPE_BEING_CLOSED || _doserrno == PIPE_NOT_CONNECTED)
-        errno = EPIPE;
-#endif
-    fail(std::string("cannot write standard output: ") + std::strerror(errno));
+    fail(std::string("cannot write standard output: ") + std::strerror(output_error()));
 }
 
 // The terminal echoes what is typed, and after a line ended by Ctrl+D
@@ -83,10 +73,7 @@ bool read_line_piece(std::string& piece) {
     for (;;) {
         const size_t end = pending.find('\n', searched);
         if (end != std::string::npos) {
-            size_t stop = end;
-#ifdef _WIN32
-            if (stop > pending_start && pending[stop - 1] == '\r') --stop;
-#endif
+            const size_t stop = line_break_at(pending, pending_start, end);
             piece.assign(pending, pending_start, stop - pending_start);
             pending_start = end + 1;
             inside_line = false;
@@ -105,7 +92,7 @@ bool read_line_piece(std::string& piece) {
         }
         searched = pending.size() - pending_start;
         if (!read_more()) {
-            if (pending_start == pending.size() && !inside_line) fail("end of input");
+            if (pending_start == pending.size() && !inside_line) fail(texts::END_OF_INPUT);
             piece.assign(pending, pending_start);
             pending_start = pending.size();
             inside_line = false;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dialogue/console.h"
-#include "dialogue/console_input.h"
+#include "dialogue/console_system.h"
 #include "util/descriptors.h"
 #include "util/fail.h"
 
@@ -88,3 +88,7 @@ size_t read_input(char* chunk, size_t size) {
         if (errno != EINTR) fail(std::string("cannot read standard input: ") + std::strerror(errno));
     }
 }
+
+size_t line_break_at(std::string_view, size_t, size_t line_feed) { return line_feed; }
+
+int output_error() { return errno; }

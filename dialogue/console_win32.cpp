@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dialogue/console.h"
-#include "dialogue/console_input.h"
+#include "dialogue/console_system.h"
 #include "util/fail.h"
 
 namespace {
@@ -91,4 +91,18 @@ size_t read_input(char* chunk, size_t size) {
         fail(std::string("cannot read standard input: ") + std::strerror(errno));
     }
     return static_cast<size_t>(got);
+}
+
+// Typed lines and text files end in CR LF.
+size_t line_break_at(std::string_view text, size_t line_start, size_t line_feed) {
+    return line_feed > line_start && text[line_feed - 1] == '\r' ? line_feed - 1 : line_feed;
+}
+
+// A pipe whose reader has gone is "ended", "being closed" or "not
+// connected" to Windows (ERROR_BROKEN_PIPE, ERROR_NO_DATA, and under Wine
+// ERROR_PIPE_NOT_CONNECTED), which the C library calls an invalid argument.
+int output_error() {
+    if (_doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED)
+        return EPIPE;
+    return errno;
 }

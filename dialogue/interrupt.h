@@ -6,19 +6,22 @@
 #include <cstddef>
 #include <string_view>
 
-// The diagnostic's words and the status a shell reports for a program that
-// SIGINT ended, on every system.
-inline constexpr std::string_view INTERRUPTED_WORDS = "ditwell: interrupted";
+#include "util/fail.h"
+
+// The diagnostic's words, after DIAGNOSTIC_PREFIX, and the status a shell
+// reports for a program that SIGINT ended, on every system.
+inline constexpr std::string_view INTERRUPTED_WORDS = "interrupted";
 inline constexpr int INTERRUPTED_STATUS = 128 + SIGINT;
 
 // The diagnostic as one piece for one write from a handler: a line break
-// (to end what the terminal echoed, left out elsewhere), the words and a
-// line break, each break in the system's own `eol`.
+// (to end what the terminal echoed, left out elsewhere), the prefix and the
+// words, and a line break, each break in the system's own `eol`.
 template <std::size_t N>
 constexpr auto interrupted_line(const char (&eol)[N]) {
-    std::array<char, 2 * (N - 1) + INTERRUPTED_WORDS.size()> line{};
+    std::array<char, 2 * (N - 1) + DIAGNOSTIC_PREFIX.size() + INTERRUPTED_WORDS.size()> line{};
     std::size_t at = 0;
     for (std::size_t i = 0; i + 1 < N; ++i) line[at++] = eol[i];
+    for (const char c : DIAGNOSTIC_PREFIX) line[at++] = c;
     for (const char c : INTERRUPTED_WORDS) line[at++] = c;
     for (std::size_t i = 0; i + 1 < N; ++i) line[at++] = eol[i];
     return line;

@@ -29,5 +29,7 @@ inline constexpr auto morse_book = std::to_array<std::pair<char32_t, std::string
     {U' ', SPACE_SIGN},
 });
 
-// What the book holds, in words, for the documents (CMake reads this line).
+// What the book holds, in words, for the documents (CMake reads this line):
+// ranges ("the letters a to z"), single characters with the character in
+// brackets ("the full stop (.)"), and the blank; a test reads them back.
 inline constexpr std::string_view BOOK_IN_WORDS = "the letters a to z, the digits 0 to 9 and the blank";

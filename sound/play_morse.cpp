@@ -22,11 +22,6 @@ using Seconds = std::chrono::duration<double>;
 // Short enough to catch every pass of the smallest mixing buffer.
 constexpr Seconds SHORTEST_SLEEP = milliseconds(1);
 
-// How long the stream may make no progress at all before the program stops
-// waiting for it. A sound server that was killed or frozen never moves it
-// again; a busy one that only falls behind moves it well within this.
-constexpr Seconds STALL_LIMIT = std::chrono::seconds(2);
-
 // Set once a wait has seen the stream stand still for STALL_LIMIT: from then
 // on lines are paced by the clock alone, silently, until the frame count
 // moves past where it stood.
@@ -63,7 +58,7 @@ bool wait_for_frame(int64_t frame) {
         }
         const Seconds half(0.5 * static_cast<double>(frame - now) /
                            static_cast<double>(mixing_rate()));
-        const Seconds nap = std::clamp(half, SHORTEST_SLEEP, STALL_LIMIT);
+        const Seconds nap = std::clamp(half, SHORTEST_SLEEP, Seconds(STALL_LIMIT));
         std::this_thread::sleep_for(nap);
         still += nap;
     }

@@ -1,6 +1,8 @@
 // How long each sign of Morse text takes, counted from the start of its
-// beep to the start of the next sign. The dot clip lasts one unit (0.1 s)
-// and the dash three, so a dot and its gap fill the 0.2 s after it.
+// beep to the start of the next sign, and how long a stalled stream may hold
+// a line up. The dot clip lasts one unit (0.1 s) and the dash three, so a
+// dot and its gap fill the 0.2 s after it. CMake reads the figures for the
+// manual page, in milliseconds as they are written here.
 #pragma once
 
 #include <chrono>
@@ -8,3 +10,8 @@
 inline constexpr std::chrono::milliseconds DOT_WAIT{200};
 // After a dash, the blank between two codes and the word gap alike.
 inline constexpr std::chrono::milliseconds OTHER_WAIT{400};
+
+// How long the stream may make no progress at all before the program stops
+// waiting for it. A sound server that was killed or frozen never moves it
+// again; a busy one that only falls behind moves it well within this.
+inline constexpr std::chrono::milliseconds STALL_LIMIT{2000};

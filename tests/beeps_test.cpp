@@ -29,13 +29,16 @@ struct Pace {
     double seconds;  // from the rule to the next prompt
 };
 
-// Each line's playback, timed from the rule to the next prompt. Waits never
-// end early, so the lower bound is tight; the upper one only catches a hang
-// or a doubled wait in the longer lines, with room for a busy machine under
-// the sanitizers. The disk-driver tests hold the beat to the frame.
+// Each line's playback, timed from the rule to the next prompt, against
+// the waits written here as numbers: 0.2 s after a dot, 0.4 s after a dash,
+// a blank or a word gap. Waits never end early, so the lower bound is
+// tight. The upper one leaves room for a busy machine under the
+// sanitizers, yet the longer lines ("55", "00") are 0.5 s longer with a wait
+// 50 ms too long, which it does not leave. The disk-driver tests hold the
+// beat to the frame.
 TEST(Pacing, EachLineTakesItsWaits) {
-    const Pace paces[] = {{"", 0.0},  {" ", 0.4},   {"e", 0.2},   {"t", 0.4},
-                          {"Hi", 1.6}, {"SOS", 3.2}, {"a b", 2.8}, {"e ", 1.0}};
+    const Pace paces[] = {{"", 0.0},   {" ", 0.4},   {"e", 0.2},   {"t", 0.4},   {"Hi", 1.6},
+                          {"SOS", 3.2}, {"a b", 2.8}, {"e ", 1.0},  {"55", 2.4},  {"00", 4.4}};
     harness::Child session = start_ditwell(make_workdir(), false);
     wait_for(session, PROMPT);
     for (const Pace& pace : paces) {
@@ -45,7 +48,7 @@ TEST(Pacing, EachLineTakesItsWaits) {
         const Clock::time_point prompted = wait_for(session, PROMPT, session.out.find(RULE, seen));
         const double took = std::chrono::duration<double>(prompted - rule_seen).count();
         EXPECT_GE(took, pace.seconds - 0.015) << '"' << pace.typed << '"';
-        EXPECT_LE(took, pace.seconds + 1.0) << '"' << pace.typed << '"';
+        EXPECT_LE(took, pace.seconds + 0.3) << '"' << pace.typed << '"';
     }
     finish(session);
 }

@@ -2,8 +2,6 @@
 // accepted one no more than its Morse text, and memory that runs out ends
 // the program with its own diagnostic. Shown with an address-space limit in
 // the program, as `ulimit -v 200000` sets it, not by timing.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,12 +138,10 @@ TEST_P(PieceBorders, SplitNoCharacter) {
     }
     // Shown in full; its hours of sound are cut short.
     wait_for(session, RULE);
-    kill(session.pid, SIGINT);
-    const harness::Ran run = finish(session);
+    const harness::Ran run = interrupt_expecting_130(session);
     std::string morse;
     for (size_t i = 0; i < PIECE_BYTES - 1; ++i) morse += "• ";
     EXPECT_EQ(run.out, PROMPT + shown(morse + GetParam().morse));
-    EXPECT_EQ(run.exit.exit_code, 130);
 }
 
 INSTANTIATE_TEST_SUITE_P(

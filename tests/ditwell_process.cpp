@@ -1,5 +1,6 @@
 #include "ditwell_process.h"
 
+#include <signal.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,31 @@ Ran run_program(const Launch& launch, std::string_view input) { return checked(r
 Ran run_ditwell(const fs::path& workdir, std::string_view input,
                      const std::vector<std::string>& env, Build build) {
     return run_program(ditwell_launch(workdir, false, env, build), input);
+}
+
+void expect_ran(const Ran& run, const Expected& expected, Build build, std::string_view context) {
+    EXPECT_EQ(run.out, through_pipes(build, expected.out)) << context;
+    EXPECT_EQ(run.err, through_pipes(build, expected.err)) << context;
+    EXPECT_EQ(run.exit.exit_code, expected.exit_code) << context;
+    EXPECT_EQ(run.exit.signal, 0) << context;
+}
+
+Ran run_and_expect(const fs::path& workdir, std::string_view input, const Expected& expected,
+                   const std::vector<std::string>& env, Build build) {
+    Ran run = run_ditwell(workdir, input, env, build);
+    expect_ran(run, expected, build, input);
+    return run;
+}
+
+Ran interrupt_expecting_130(Child& session, pid_t with) {
+    // The program's first: the signal is pending there once kill returns.
+    kill(session.pid, SIGINT);
+    if (with > 0) kill(with, SIGINT);
+    EXPECT_TRUE(read_to_end(session, Clock::now() + 20s)) << "still running after SIGINT";
+    Ran run = finish(session);
+    EXPECT_EQ(run.exit.signal, 0);
+    EXPECT_EQ(run.exit.exit_code, 130);
+    return run;
 }
 
 void type(Child& session, std::string_view text) {

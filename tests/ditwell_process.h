@@ -51,6 +51,34 @@ std::string build_and_case_name(const testing::TestParamInfo<std::tuple<harness:
 // terminal of another size. (Started without waiting: harness::spawn.)
 harness::Ran run_program(const harness::Launch& launch, std::string_view input);
 
+// What a run must write and how it must end. The texts are written once,
+// as a pipe shows them on Linux; `build`'s own line ends are added when
+// they are compared.
+struct Expected {
+    std::string out;
+    std::string err;
+    int exit_code = 1;
+};
+
+// Checks `run` against `expected` byte for byte, and that no signal ended
+// it; `context` names the case in a failure.
+void expect_ran(const harness::Ran& run, const Expected& expected,
+                harness::Build build = harness::Build::native, std::string_view context = {});
+
+// Runs the program on `input` (run_ditwell) and checks it (expect_ran).
+harness::Ran run_and_expect(const std::filesystem::path& workdir, std::string_view input,
+                            const Expected& expected, const std::vector<std::string>& env = {},
+                            harness::Build build = harness::Build::native);
+
+// Sends SIGINT to the program by its id, as Ctrl+C does where there is no
+// terminal, and lets it end by its own handler with its input still open
+// (under Wine an end of input at the same moment could win); fails the
+// test unless it ends within 20 s with status 130. `with`, when given, is
+// another process of the program's that gets SIGINT too, as the whole
+// foreground group does from a terminal (the clear command). Returns how it
+// ended.
+harness::Ran interrupt_expecting_130(harness::Child& session, pid_t with = -1);
+
 void type(harness::Child& session, std::string_view text);
 
 // Has the terminal pass Ctrl+C and Ctrl+Z to the program as the keys they

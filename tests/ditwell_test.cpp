@@ -53,10 +53,7 @@ TEST_P(Dialogue, IsWhatTheReadmeShows) {
     const Build build = GetParam();
     const Example example = readme_example();
     ASSERT_FALSE(example.input.empty()) << "no example session at the top of " << DITWELL_README;
-    const harness::Ran run = run_ditwell(make_workdir(), example.input, {}, build);
-    EXPECT_EQ(run.out, through_pipes(build, example.out));
-    EXPECT_EQ(run.err, through_pipes(build, example.err));
-    EXPECT_EQ(run.exit.exit_code, 1);
+    run_and_expect(make_workdir(), example.input, {example.out, example.err}, {}, build);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Dialogue, testing::ValuesIn(harness::builds_under_test()),
@@ -76,11 +73,7 @@ class Conversations : public testing::TestWithParam<std::tuple<Build, Conversati
 // program then ends with a failure status and one line on stderr.
 TEST_P(Conversations, AnswerEveryLineThenFail) {
     const auto& [build, ending] = GetParam();
-    const harness::Ran run = run_ditwell(make_workdir(), ending.input, {}, build);
-    EXPECT_EQ(run.out, through_pipes(build, ending.out));
-    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit.exit_code, 1);
-    EXPECT_EQ(run.exit.signal, 0);
+    run_and_expect(make_workdir(), ending.input, {ending.out, END_OF_INPUT}, {}, build);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,10 +110,8 @@ class BadInput : public testing::TestWithParam<std::tuple<Build, BadLine>> {};
 // A bad line is refused as a whole, and the line after it is read intact.
 TEST_P(BadInput, IsRefusedAndTheNextLineStillCounts) {
     const auto& [build, bad] = GetParam();
-    const harness::Ran run = run_ditwell(make_workdir(), bad.line + "\ne\n", {}, build);
-    EXPECT_EQ(run.out, through_pipes(build, PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT));
-    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit.exit_code, 1);
+    run_and_expect(make_workdir(), bad.line + "\ne\n", {PROMPT + REFUSAL + PROMPT + shown("•") + PROMPT, END_OF_INPUT},
+                   {}, build);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,11 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
 // of the line, which the book lacks.
 TEST_P(Dialogue, CarriageReturnBeforeLineFeed) {
     const Build build = GetParam();
-    const harness::Ran run = run_ditwell(make_workdir(), "ab\r\ne\n", {}, build);
     const std::string answer = build == Build::windows ? shown("•- -•••") : REFUSAL;
-    EXPECT_EQ(run.out, through_pipes(build, PROMPT + answer + PROMPT + shown("•") + PROMPT));
-    EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit.exit_code, 1);
+    run_and_expect(make_workdir(), "ab\r\ne\n", {PROMPT + answer + PROMPT + shown("•") + PROMPT, END_OF_INPUT}, {},
+                   build);
 }
 
 class Terminal : public testing::TestWithParam<Build> {};

@@ -1,7 +1,7 @@
 // Clips that last long, in each build: one longer than the wait after its
-// sign still sounds when the program ends, and one that holds far more
+// sign still sounds when the input ends (and when Ctrl+C comes:
+// interrupt_test), and one that holds far more
 // sound than a beep is refused at start-up before it is decoded.
-#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -54,27 +54,6 @@ TEST_P(LongClip, EndOfInputWhileItSoundsIsAPlainEnd) {
                         run.out.ends_with(through_pipes(build, RULE + PROMPT)))
                 << run.out;
         }
-    }
-}
-
-TEST_P(LongClip, CtrlCWhileItSoundsEndsWith130) {
-    const Build build = GetParam();
-    const fs::path workdir = make_workdir();
-    put_dot_clip(workdir, 2.0);
-    const std::string prompt = through_pipes(build, PROMPT);
-    for (int round = 0; round < 4; ++round) {
-        harness::Child session = start_ditwell(workdir, false, {}, build);
-        wait_for(session, prompt);
-        type(session, "ee\n");
-        wait_for(session, prompt, prompt.size());
-        kill(session.pid, SIGINT);
-        // Ended by its own handler with the input still open, as a user's
-        // Ctrl+C would.
-        EXPECT_TRUE(harness::read_to_end(session, Clock::now() + 20s)) << "still running";
-        const harness::Ran run = finish(session);
-        EXPECT_EQ(run.exit.signal, 0) << "round " << round;
-        EXPECT_EQ(run.exit.exit_code, 130) << "round " << round;
-        EXPECT_EQ(run.err, through_pipes(build, INTERRUPTED)) << "round " << round;
     }
 }
 
@@ -137,9 +116,7 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
         // minutes a moment, and Wine a few more to start.
         EXPECT_LT(took, 10.0) << "the clip was decoded";
     } else {
-        EXPECT_EQ(run.out, through_pipes(build, PROMPT + shown("•") + PROMPT));
-        EXPECT_EQ(run.err, through_pipes(build, END_OF_INPUT));
-        EXPECT_EQ(run.exit.exit_code, 1);
+        expect_ran(run, {PROMPT + shown("•") + PROMPT, END_OF_INPUT}, build);
     }
 }
 

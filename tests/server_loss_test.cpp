@@ -18,6 +18,7 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "morse_schedule.h"
 #include "server_daemon.h"
 #include "sound_paths.h"
 #include "tone_onsets.h"
@@ -27,12 +28,13 @@ namespace {
 using namespace std::chrono_literals;
 using Seconds = std::chrono::duration<double>;
 
-// How long the stream may hold a line up (the program's bound), and room
-// for a busy machine on top of anything timed here.
-constexpr Seconds HOLD_UP_BOUND = 2s;
+// How long the stream may hold a line up, the waits of the lines typed
+// (from the beat every sound test expects), and room for a busy machine on
+// top of anything timed here.
+const Seconds HOLD_UP_BOUND = STREAM_STALL_LIMIT;
 constexpr Seconds MARGIN = 1.5s;
-constexpr Seconds SOS_WAITS = 3.2s;
-constexpr Seconds E_WAIT = 0.2s;
+const Seconds SOS_WAITS = std::chrono::milliseconds(schedule("••• --- •••").length_ms);
+const Seconds E_WAIT = std::chrono::milliseconds(schedule("•").length_ms);
 
 struct Loss {
     const char* name;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -89,9 +92,25 @@ TEST(CodeBook, MatchesTheItuTableInBothCases) {
     }
 }
 
-TEST(CodeBook, HoldsNothingButLettersDigitsAndTheBlank) {
+// Every key of the book is in the ITU table with the same code: a key
+// added to the book is checked against the standard, not merely followed.
+TEST(CodeBook, EveryKeyIsTheItuTables) {
+    for (const auto& [key, code] : morse_book) {
+        if (key == U' ') continue;  // the word gap, which the table leaves unsaid
+        const auto* entry = std::find_if(std::begin(ITU_TABLE), std::end(ITU_TABLE),
+                                         [key](const auto& row) { return char32_t(row.first) == key; });
+        ASSERT_NE(entry, std::end(ITU_TABLE)) << "the book's key " << uint32_t(key) << " is not in the ITU table";
+        EXPECT_EQ(code, in_signs(entry->second)) << entry->first;
+    }
+}
+
+// Of the ASCII characters, the book takes the ITU table's, in either case,
+// and the blank, and refuses every other.
+TEST(CodeBook, HoldsNothingButTheItuTableAndTheBlank) {
     for (int c = 0; c < 128; ++c) {
-        const bool in_book = std::isalnum(c) || c == ' ';
+        const bool in_book = c == ' ' || std::any_of(std::begin(ITU_TABLE), std::end(ITU_TABLE), [c](const auto& row) {
+                                 return row.first == std::tolower(c);
+                             });
         const std::string morse = text_to_morse(std::string(1, static_cast<char>(c)));
         EXPECT_EQ(morse.find(UNKNOWN_MARKER) == std::string::npos, in_book) << c;
     }
@@ -114,12 +133,17 @@ std::set<char32_t> in_brackets(std::string_view prompt) {
     return keys;
 }
 
+// The words name ranges ("the letters a to z"), single characters in
+// brackets ("the full stop (.)") and the blank.
 std::set<char32_t> in_words(std::string_view words) {
     std::set<char32_t> keys;
-    const std::regex range("(letters|digits) (.) to (.)");
+    const std::regex range(" (.) to (.)");
+    const std::regex single("\\((.)\\)");
     const std::string text(words);
     for (std::sregex_iterator m(text.begin(), text.end(), range), end; m != end; ++m)
-        for (char c = (*m)[2].str()[0]; c <= (*m)[3].str()[0]; ++c) keys.insert(static_cast<char32_t>(c));
+        for (char c = (*m)[1].str()[0]; c <= (*m)[2].str()[0]; ++c) keys.insert(static_cast<char32_t>(c));
+    for (std::sregex_iterator m(text.begin(), text.end(), single), end; m != end; ++m)
+        keys.insert(static_cast<char32_t>((*m)[1].str()[0]));
     if (words.ends_with("and the blank")) keys.insert(U' ');
     return keys;
 }

@@ -35,7 +35,7 @@ void fail(std::string_view what) {
     // On a terminal the cursor still sits after the prompt; start afresh so
     // the diagnostic stands on a line of its own.
     if (is_terminal(fd)) put("\n");
-    put("ditwell: ");
+    put(DIAGNOSTIC_PREFIX);
     put(what);
     line[size++] = '\n';
     // In one piece, so that the line arrives whole.

@@ -4,6 +4,9 @@
 #include <csignal>
 #include <string_view>
 
+// What every diagnostic starts with (CMake reads it for the manual page).
+inline constexpr std::string_view DIAGNOSTIC_PREFIX = "ditwell: ";
+
 // Writes "ditwell: <what>" as one line on standard error and ends the
 // program with a non-zero status. Allocates nothing, so that it can also
 // report that memory ran out.

@@ -1,8 +1,7 @@
 #include "morse_schedule.h"
 
-#include "dialogue/texts.h"
+#include "dialogue_texts.h"
 #include "morse/morse_book.h"
-#include "sound/waits.h"
 
 Schedule schedule(std::string_view morse) {
     Schedule s;
@@ -10,7 +9,7 @@ Schedule schedule(std::string_view morse) {
         if (morse.substr(i).starts_with(SHORT_SIGN)) {
             s.onset_ms.push_back(s.length_ms);
             s.is_long.push_back(false);
-            s.length_ms += DOT_WAIT.count();
+            s.length_ms += WAIT_AFTER_DOT.count();
             i += SHORT_SIGN.size();
             continue;
         }
@@ -18,7 +17,7 @@ Schedule schedule(std::string_view morse) {
             s.onset_ms.push_back(s.length_ms);
             s.is_long.push_back(true);
         }
-        s.length_ms += OTHER_WAIT.count();
+        s.length_ms += WAIT_AFTER_OTHERS.count();
         // One sign, however many bytes its UTF-8 takes.
         do ++i;
         while (i < morse.size() && (static_cast<unsigned char>(morse[i]) & 0xC0) == 0x80);
@@ -27,9 +26,9 @@ Schedule schedule(std::string_view morse) {
 }
 
 std::string_view shown_morse(std::string_view output, size_t from) {
-    const size_t heading = output.find(texts::HEADING, from);
+    const size_t heading = output.find(HEADING, from);
     if (heading == std::string_view::npos) return {};
-    const size_t start = heading + texts::HEADING.size();
+    const size_t start = heading + HEADING.size();
     // The line ends at its LF, or at the CR of a Windows build's CR LF.
     const size_t end = output.find_first_of("\r\n", start);
     return output.substr(start, end == std::string_view::npos ? end : end - start);

@@ -1,11 +1,21 @@
-// Where the beeps of a Morse text belong, worked out from the program's
-// waits (sound/waits.h) alone, counted from the line's first sign. The
-// tests that check the waits themselves hold their values as numbers.
+// Where the beeps of a Morse text belong, counted from the line's first
+// sign. The waits are written here as numbers of the tests' own, not read
+// from the program's sources: a wait changed there fails every test that
+// checks the beat until it is changed here too, on purpose.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+// From the start of a sign's beep to the start of the next sign: 0.2 s
+// after a dot, 0.4 s after a dash, the blank between codes and a word gap.
+inline constexpr std::chrono::milliseconds WAIT_AFTER_DOT{200};
+inline constexpr std::chrono::milliseconds WAIT_AFTER_OTHERS{400};
+// How long a stream that stands still may hold a line up before the
+// program paces the rest by the clock.
+inline constexpr std::chrono::milliseconds STREAM_STALL_LIMIT{2000};
 
 struct Schedule {
     std::vector<int64_t> onset_ms;  // one per dot or dash, in order

@@ -309,6 +309,21 @@ bool read_to_end(Child& child, Clock::time_point deadline) {
     return true;
 }
 
+std::string read_pipe_to_end(int fd, Clock::time_point deadline) {
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            text.append(chunk, static_cast<size_t>(got));
+            continue;
+        }
+        if (got == 0 || (errno != EINTR && errno != EAGAIN) || Clock::now() >= deadline) return text;
+        pollfd readable{fd, POLLIN, 0};
+        poll(&readable, 1, 100);
+    }
+}
+
 Exit reap(Child& child) {
     Exit exit;
     if (child.pid > 0) {

@@ -109,6 +109,10 @@ Awaited read_until(Child& child, std::string_view text, size_t from, Clock::time
 // Reads until both outputs end. False if `deadline` passed first.
 bool read_to_end(Child& child, Clock::time_point deadline);
 
+// What is in the pipe `fd` (a descriptor of ours, taken from a child) until
+// its writers are gone, or `deadline` passes.
+std::string read_pipe_to_end(int fd, Clock::time_point deadline);
+
 // Waits for the child to end and reaps it, then closes what is left of its
 // streams.
 Exit reap(Child& child);

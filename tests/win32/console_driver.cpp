@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "dialogue/console.h"
-#include "dialogue/console_input.h"
+#include "dialogue/console_system.h"
 #include "dialogue/interrupt.h"
 #include "util/fail.h"
 
