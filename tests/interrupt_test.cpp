@@ -139,8 +139,9 @@ TEST_P(CtrlC, EndsTheProgramWith130) {
         switch (c.state) {
         case State::on_a_terminal: {
             // Ctrl+C reaches the whole foreground group, the clear command with it.
+            if (c.moment != Moment::during_playback) type(session, "\x03");
             const harness::Ran run = c.moment == Moment::during_playback ? press_ctrl_c_during_sos(session, build)
-                                                                        : (type(session, "\x03"), finish(session));
+                                                                        : finish(session);
             if (clear > 0) kill(clear, SIGINT);
             expect_on_terminal(run, build, c);
             break;

@@ -94,13 +94,14 @@ TEST(CodeBook, MatchesTheItuTableInBothCases) {
 
 // Every key of the book is in the ITU table with the same code: a key
 // added to the book is checked against the standard, not merely followed.
-TEST(CodeBook, EveryKeyIsTheItuTables) {
-    for (const auto& [key, code] : morse_book) {
+TEST(CodeBook, EveryKeyIsInTheItuTable) {
+    for (const auto& entry : morse_book) {
+        const char32_t key = entry.first;
         if (key == U' ') continue;  // the word gap, which the table leaves unsaid
-        const auto* entry = std::find_if(std::begin(ITU_TABLE), std::end(ITU_TABLE),
-                                         [key](const auto& row) { return char32_t(row.first) == key; });
-        ASSERT_NE(entry, std::end(ITU_TABLE)) << "the book's key " << uint32_t(key) << " is not in the ITU table";
-        EXPECT_EQ(code, in_signs(entry->second)) << entry->first;
+        const auto* row = std::find_if(std::begin(ITU_TABLE), std::end(ITU_TABLE),
+                                       [key](const auto& itu) { return char32_t(itu.first) == key; });
+        ASSERT_NE(row, std::end(ITU_TABLE)) << "the book's key " << uint32_t(key) << " is not in the ITU table";
+        EXPECT_EQ(entry.second, in_signs(row->second)) << row->first;
     }
 }
 
