@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -211,7 +212,10 @@ TEST_P(StartUpWithCutClip, SaysNothing) {
     const harness::Build build = GetParam();
     const fs::path workdir = make_workdir();
     keep_first_bytes(workdir / DOT, 2000);
-    run_and_expect(workdir, "e\n", {PROMPT + shown("•") + PROMPT, END_OF_INPUT}, {}, build);
+    const harness::Ran run = run_ditwell(workdir, "e\n", {}, build);
+    EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT + shown("•") + PROMPT));
+    EXPECT_EQ(run.err, harness::through_pipes(build, END_OF_INPUT));
+    EXPECT_EQ(run.exit.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, StartUpWithCutClip, testing::ValuesIn(harness::builds_under_test()),
@@ -273,5 +277,30 @@ INSTANTIATE_TEST_SUITE_P(
                             [](const fs::path& fx) { keep_first_bytes(fx / "short_beep.mp3", 2000); }, {},
                             PROMPT + shown("•") + PROMPT, END_OF_INPUT})),
     build_and_case_name<ReadOnlyTmpCase>);
+
+// The portable program loads the sound libraries it finds when it starts.
+// With PulseAudio's library but no server, and neither ALSA's nor
+// PipeWire's (a container, an SSH session), the line gives each driver's
+// reason, not only the last one SDL tried.
+TEST(NoAudioDriverStarts, SaysWhyForEach) {
+    const auto& builds = harness::builds_under_test();
+    if (std::find(builds.begin(), builds.end(), harness::Build::portable) == builds.end())
+        GTEST_SKIP() << "the portable program is not under test";
+    const harness::Ran run =
+        run_ditwell(make_workdir(), "e\n",
+                    with(with(with(NO_SOUND_SERVER, "PULSE_SERVER=unix:/nonexistent"),
+                              std::string("LD_PRELOAD=") + REFUSED_LIBRARIES),
+                         "DITWELL_REFUSED_LIBRARIES=libasound:libpipewire"),
+                    harness::Build::portable);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "ditwell: cannot start audio: no audio driver started ("
+              "pulseaudio: Could not setup connection to PulseAudio; "
+              "alsa: Failed loading libasound.so.2: /nonexistent/libasound.so.2: cannot open shared object file: "
+              "No such file or directory; "
+              "pipewire: Failed loading libpipewire-0.3.so.0: /nonexistent/libpipewire-0.3.so.0: cannot open "
+              "shared object file: No such file or directory)\n");
+    EXPECT_EQ(run.exit.exit_code, 1);
+}
 
 }  // namespace
