@@ -212,10 +212,7 @@ TEST_P(StartUpWithCutClip, SaysNothing) {
     const harness::Build build = GetParam();
     const fs::path workdir = make_workdir();
     keep_first_bytes(workdir / DOT, 2000);
-    const harness::Ran run = run_ditwell(workdir, "e\n", {}, build);
-    EXPECT_EQ(run.out, harness::through_pipes(build, PROMPT + shown("•") + PROMPT));
-    EXPECT_EQ(run.err, harness::through_pipes(build, END_OF_INPUT));
-    EXPECT_EQ(run.exit.exit_code, 1);
+    run_and_expect(workdir, "e\n", {PROMPT + shown("•") + PROMPT, END_OF_INPUT}, {}, build);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, StartUpWithCutClip, testing::ValuesIn(harness::builds_under_test()),
