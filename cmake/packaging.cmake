@@ -77,7 +77,16 @@ else()
     install(FILES assets/fx/short_beep.mp3 assets/fx/long_beep.mp3
       DESTINATION ${folder}/assets/fx COMPONENT folder EXCLUDE_FROM_ALL)
     configure_file(packaging/README-linux.txt.in README.txt @ONLY)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ditwell.1 ${CMAKE_CURRENT_BINARY_DIR}/README.txt LICENSE
+    # Its manual page names the paths its README.txt installs it into by
+    # hand, with a launcher like the package's, not the package's own.
+    set(package_data_dir ${DITWELL_DATA_DIR})
+    set(package_program ${DITWELL_PROGRAM})
+    set(DITWELL_DATA_DIR /opt/ditwell)
+    set(DITWELL_PROGRAM /opt/ditwell/ditwell)
+    configure_file(packaging/ditwell.1.in folder-page/ditwell.1 @ONLY)
+    set(DITWELL_DATA_DIR ${package_data_dir})
+    set(DITWELL_PROGRAM ${package_program})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/folder-page/ditwell.1 ${CMAKE_CURRENT_BINARY_DIR}/README.txt LICENSE
       DESTINATION ${folder} COMPONENT folder EXCLUDE_FROM_ALL)
     install(DIRECTORY ${DITWELL_PORTABLE_LIBS}/share/licenses/ DESTINATION ${folder}/licenses
       COMPONENT folder EXCLUDE_FROM_ALL)
