@@ -43,6 +43,12 @@ constexpr int SHORT_CLIP = 0, LONG_CLIP = 1;
 // The starts are exact; "a few frames" is all that is allowed.
 constexpr int64_t FRAME_TOLERANCE = 2;
 
+// The aarch64 build's libmpg123 synthesises with NEON, whose rounding
+// differs from the x86-64 decoder the clips are decoded with here by up to
+// 2 in a sample (seen: -1 to +2): its beeps are known within that, and a
+// little more. The x86-64 builds, Windows too, decode sample for sample alike.
+int sample_tolerance(harness::Build build) { return build == harness::Build::aarch64 ? 4 : 0; }
+
 // The prompt may come with the line's last pass still to be mixed, and a
 // pass is counted as mixed just before the driver writes it out: the file
 // may lag the line's end by two passes of the largest buffer in use.
@@ -120,7 +126,7 @@ Played play(DiskRun& run, const std::string& line, const std::function<void()>& 
     while (frames_written(run) - typed_at < played.frames_at_prompt + UNWRITTEN_PASSES &&
            Clock::now() < give_up)
         std::this_thread::sleep_for(10ms);
-    played.beeps = find_clips(read_stream(run, typed_at), CHANNELS, decoded_clips());
+    played.beeps = find_clips(read_stream(run, typed_at), CHANNELS, decoded_clips(), sample_tolerance(run.build));
     return played;
 }
 

@@ -1,11 +1,15 @@
 #include "mixed_stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace {
 
 constexpr int64_t QUIET_RUN = 256;
+// How far either side of a sound's first frame a clip is looked for when
+// samples may differ.
+constexpr int64_t SEARCH_FRAMES = 8;
 
 bool silent(std::span<const int16_t> frame) {
     return std::ranges::all_of(frame, [](int16_t s) { return s == 0; });
@@ -20,10 +24,14 @@ int64_t leading_silence(std::span<const int16_t> clip, int channels) {
     return frame;
 }
 
+bool holds(std::span<const int16_t> part, std::span<const int16_t> clip, int tolerance) {
+    return std::ranges::equal(clip, part, [&](int16_t a, int16_t b) { return std::abs(a - b) <= tolerance; });
+}
+
 }  // namespace
 
 std::vector<Placed> find_clips(std::span<const int16_t> stream, int channels,
-                               const std::vector<std::vector<int16_t>>& clips) {
+                               const std::vector<std::vector<int16_t>>& clips, int tolerance) {
     std::vector<int> longest_first(clips.size());
     std::iota(longest_first.begin(), longest_first.end(), 0);
     std::ranges::sort(longest_first, [&](int a, int b) { return clips[a].size() > clips[b].size(); });
@@ -38,16 +46,19 @@ std::vector<Placed> find_clips(std::span<const int16_t> stream, int channels,
         }
         Placed placed{f, -1};
         int64_t end = f + 1;
+        const int64_t search = tolerance > 0 ? SEARCH_FRAMES : 0;
         for (int c : longest_first) {
             const auto clip = std::span(clips[c]);
-            const int64_t begins = f - leading_silence(clip, channels);
+            const int64_t onset = f - leading_silence(clip, channels);
             const int64_t clip_frames = std::ssize(clip) / channels;
-            if (begins < 0 || begins + clip_frames > frames) continue;
-            if (std::ranges::equal(clip, stream.subspan(begins * channels, clip.size()))) {
-                placed = {begins, c};
-                end = begins + clip_frames;
-                break;
+            for (int64_t begins = onset - search; begins <= onset + search && placed.clip < 0; ++begins) {
+                if (begins < 0 || begins + clip_frames > frames) continue;
+                if (holds(stream.subspan(begins * channels, clip.size()), clip, tolerance)) {
+                    placed = {begins, c};
+                    end = begins + clip_frames;
+                }
             }
+            if (placed.clip >= 0) break;
         }
         if (placed.clip < 0) {
             // On past the stretch of sound. A wave crosses zero now and

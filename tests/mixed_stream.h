@@ -17,5 +17,12 @@ struct Placed {
 // and is in the stream sample for sample, the longest first. Sound that is
 // no clip whole (clips that overlap, or a clip cut short) is reported with
 // clip -1, once per stretch of sound (ended by 256 silent frames).
+//
+// A `tolerance` above 0 takes samples that far from the clip's as its own,
+// for a stream decoded by another decoder than the clips were; the clip's
+// frame is then looked for a few frames either side of where the sound
+// begins, since its quietest first frames may round to silence or out of
+// it. A clip still matches on one frame alone: one frame off, its tone
+// differs from itself by far more than such a tolerance.
 std::vector<Placed> find_clips(std::span<const int16_t> stream, int channels,
-                               const std::vector<std::vector<int16_t>>& clips);
+                               const std::vector<std::vector<int16_t>>& clips, int tolerance = 0);
