@@ -1,4 +1,4 @@
-# The program's texts, waits and the queue it asks of PulseAudio, read from
+# The program's texts, waits, clip limits and the queue it asks of PulseAudio, read from
 # its sources for the documents that CMake writes (the manual page, the
 # packages' descriptions, the READMEs of the tarball and the zip) and for
 # the shell tests (texts.sh in the build tree).
@@ -8,7 +8,7 @@
 # at the next build, so that the documents never show an old text.
 set(DITWELL_TEXT_SOURCES
   dialogue/texts.h dialogue/interrupt.h morse/morse_book.h sound/waits.h sound/server_queue.cpp
-  util/fail.h packaging/changelog)
+  util/fail.h sound/load_clip.cpp packaging/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DITWELL_TEXT_SOURCES})
 
 # Sets `variable` to the string constant `name` of `file`, C escapes kept.
@@ -38,6 +38,15 @@ function(ditwell_read_wait variable name)
   endif()
 endfunction()
 
+# Sets `variable` to the whole number `name` of `file` ("name = 5;").
+function(ditwell_read_number variable file name)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${file} lines REGEX " ${name} = [0-9]+")
+  if(NOT lines MATCHES " ${name} = ([0-9]+)")
+    message(FATAL_ERROR "${file}: no number ${name}")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 ditwell_read_text(DITWELL_PROMPT dialogue/texts.h PROMPT)
 ditwell_read_text(DITWELL_HEADING dialogue/texts.h HEADING)
 ditwell_read_text(DITWELL_RULE dialogue/texts.h RULE)
@@ -50,6 +59,8 @@ ditwell_read_wait(DITWELL_DOT_WAIT DOT_WAIT)
 ditwell_read_wait(DITWELL_OTHER_WAIT OTHER_WAIT)
 ditwell_read_wait(DITWELL_STALL_LIMIT STALL_LIMIT)
 ditwell_read_text(DITWELL_PULSE_QUEUE_MS sound/server_queue.cpp PULSE_QUEUE_MS)
+ditwell_read_number(DITWELL_CLIP_LIMIT_MIB sound/load_clip.cpp CLIP_LIMIT_MIB)
+ditwell_read_number(DITWELL_CLIP_LIMIT_MINUTES sound/load_clip.cpp CLIP_LIMIT_MINUTES)
 
 # For documents: the prompt's first line, the texts without their line
 # break, and the two diagnostics the manual page names.

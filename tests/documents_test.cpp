@@ -83,6 +83,11 @@ std::vector<Mention> mentions() {
         {MANUAL_PAGE, "\\(lq \"" + without_line_break(END_OF_INPUT) + "\" \\(rq"},
         {MANUAL_PAGE, "\\(lq \"" + without_line_break(INTERRUPTED) + "\" \\(rq"},
         {MANUAL_PAGE, "> " + without_line_break(END_OF_INPUT)},
+        // The bounds on a clip, by its size and by the sound it holds.
+        {MANUAL_PAGE, "is larger than 16 MiB or holds more than 5 minutes of sound"},
+        {README, "or larger than 16 MiB |"},
+        {README, "a beep holds more than 5 minutes of sound,"},
+        {README, "holds more than the 5 minutes of sound a clip may have"},
         {LINUX_README, "It knows " + BOOK + ";"},
         {WINDOWS_README, "It knows " + BOOK + ";"},
         {WINDOWS_README, "(\"" + without_line_break(INTERRUPTED) + "\", \"" + without_line_break(END_OF_INPUT) + "\")"},
