@@ -33,14 +33,14 @@ run_tests() {
 jobs=$(nproc)
 # The aarch64 program, and the arm64 C library and sound libraries it runs
 # with under qemu: the packages of an arm64 root of the Debian release this
-# machine runs (12), unpacked, so that the libraries answer the tests as
-# the machine's own do. Its build root, libraries and that root take
+# machine runs (12), unpacked, with the ALSA plugins the machine has too,
+# so that the libraries answer the tests as the machine's own do. Its build root, libraries and that root take
 # minutes the first time, mostly waiting for the mirror, then are found in
 # their caches. They are made in the background while the Windows and
 # x86-64 programs build; the two folders are the last lines of its output.
 aarch64_log=$(mktemp)
 { scripts/portable.sh linux-aarch64 &&
-  scripts/debian_root.sh --arch arm64 --unpacked bookworm libpulse0 libasound2 libpipewire-0.3-0; } \
+  scripts/debian_root.sh --arch arm64 --unpacked bookworm libpulse0 libasound2 libasound2-plugins libpipewire-0.3-0; } \
   >"$aarch64_log" 2>"$aarch64_log.err" &
 aarch64=$!
 # The minimal Debian roots the packages are tried in take minutes each to

@@ -238,10 +238,11 @@ make_root() {
       { root_say "debootstrap $suite failed; its log: $folder.log"; tail -n 5 "$folder.log" >&2; exit 1; }
     unmount_inside "$building" || exit 1
     if [ -n "$unpacked" ]; then
-      # Every package debootstrap fetched, unpacked over the first stage.
+      # Every package debootstrap fetched, unpacked over the first stage,
+      # whose /lib and /bin may be links into /usr and stay so.
       local deb
       for deb in "$building"/var/cache/apt/archives/*.deb; do
-        dpkg-deb -x "$deb" "$building" >>"$folder.log" 2>&1 ||
+        { dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$building" --keep-directory-symlink; } >>"$folder.log" 2>&1 ||
           { root_say "unpacking $deb failed; the log: $folder.log"; exit 1; }
       done
     elif [ ${#stage[@]} -gt 0 ]; then

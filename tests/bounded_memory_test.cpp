@@ -2,6 +2,7 @@
 // accepted one no more than its Morse text, and memory that runs out ends
 // the program with its own diagnostic. Shown with an address-space limit in
 // the program, as `ulimit -v 200000` sets it, not by timing.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,9 +184,12 @@ TEST_P(ClipsUnderALimit, AreToldTruly) {
     EXPECT_EQ(run.exit.exit_code, 1);
 }
 
+// The Linux builds that run natively: under emulation, qemu itself
+// reserves a translation buffer and the guest's address space within the
+// same limit, so a limit says nothing of what the program asks for.
 std::vector<harness::Build> linux_builds() {
     std::vector<harness::Build> builds = harness::builds_under_test();
-    std::erase(builds, harness::Build::windows);
+    std::erase_if(builds, [](harness::Build b) { return b == harness::Build::windows || harness::emulated(b); });
     return builds;
 }
 

@@ -113,8 +113,9 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
                                                     "ditwell: cannot load assets/fx/short_beep.mp3: holds more "
                                                     "than the 5 minutes of sound a clip may have\n")));
         // Decoding four hours takes over a minute and gigabytes; five
-        // minutes a moment, and Wine a few more to start.
-        EXPECT_LT(took, 10.0) << "the clip was decoded";
+        // minutes a moment, and Wine a few more to start. Under emulation
+        // five minutes take 20-50 s to decode, four hours most of an hour.
+        EXPECT_LT(took, harness::emulated(build) ? 120.0 : 10.0) << "the clip was decoded";
     } else {
         expect_ran(run, {PROMPT + shown("•") + PROMPT, END_OF_INPUT}, build);
     }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A portable Linux program (x86-64 or aarch64) needs nothing of a system
-# but glibc 2.31 or later (Debian 11, Ubuntu 20.04): no shared library
-# beyond glibc's own, and no symbol version newer than 2.31; nor a C++
-# run-time newer than Debian 11's, should one be linked shared. Its sound libraries it loads
+# but glibc 2.29 or later, the figure the README and the package's Depends
+# give (built against Debian 11's 2.31, it asks for nothing newer than
+# 2.29): no shared library beyond glibc's own, and no symbol version newer
+# than 2.29; nor a C++ run-time newer than Debian 11's, should one be
+# linked shared. Its sound libraries it loads
 # itself, when they are there.
 #   tests/portable_binary_test.sh PROGRAM
 set -euo pipefail
@@ -36,7 +38,7 @@ at_most() {  # KIND LIMIT
   fi
   echo "portable_binary_test: newest $1 symbol: ${found:-none} (at most $2)"
 }
-at_most GLIBC 2.31
+at_most GLIBC 2.29
 at_most GLIBCXX 3.4.28
 at_most CXXABI 1.3.12
 at_most GCC 10.0
