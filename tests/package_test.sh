@@ -182,13 +182,13 @@ try_in_root() {
     expect_file "$name, ditwell from the package, standard error" "$work/err" "$END_OF_INPUT"
     expect_status "$name, ditwell from the package" "$status" 1
 
-    # No sound library at all: the one line says no driver could be
-    # loaded, naming those tried.
+    # No sound library at all: the one line says no driver started, and
+    # why each one did not: its library is missing.
     status=0
     printf 'SOS\n' | "${in_root[@]}" timeout 60 /bin/sh -c 'cd /tmp && ditwell' \
       >"$work/out" 2>"$work/err" || status=$?
     expect_file "$name, without sound libraries, standard output" "$work/out" ""
-    grep -q '^ditwell: cannot start audio: no audio driver could be loaded (tried pulseaudio, .*alsa' \
+    grep -q '^ditwell: cannot start audio: no audio driver started (pulseaudio: Failed loading libpulse-simple.so.0: .*; alsa: Failed loading libasound.so.2: .*; pipewire: Failed loading libpipewire-0.3.so.0: .*)$' \
       "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] ||
       { fail "$name, without sound libraries, standard error:"; sed 's/^/    /' "$work/err" >&2; }
     expect_status "$name, without sound libraries" "$status" 1
