@@ -48,10 +48,13 @@ aarch64=$!
 # arm64 ones finish under emulation): they are made in the background while
 # the trees build, and found in their cache (each behind its lock) by
 # tests/package_test.sh.
-(for suite in bullseye bookworm trixie sid; do scripts/debian_root.sh "$suite" >/dev/null 2>&1 || true; done
- for suite in bullseye trixie; do scripts/debian_root.sh --arch arm64 "$suite" >/dev/null 2>&1 || true; done) &
+# The arm64 ones, which spend their time under emulation rather than
+# waiting, are made beside them.
+(for suite in bullseye bookworm trixie sid; do scripts/debian_root.sh "$suite" >/dev/null 2>&1 || true; done) &
 roots=$!
-trap 'rm -f "$server_pids" "$aarch64_log" "$aarch64_log.err"; kill "$roots" "$aarch64" 2>/dev/null || true' EXIT
+(for suite in bullseye trixie; do scripts/debian_root.sh --arch arm64 "$suite" >/dev/null 2>&1 || true; done) &
+arm64_roots=$!
+trap 'rm -f "$server_pids" "$aarch64_log" "$aarch64_log.err"; kill "$roots" "$arm64_roots" "$aarch64" 2>/dev/null || true' EXIT
 # The same generator as ./run.sh, which shares the build folder.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The Windows build first: its libraries, built from Debian's sources once
@@ -85,5 +88,5 @@ run_tests build-san
 # What a user installs: the Debian packages, the tarballs and the Windows
 # zip, made into dist/, then installed, run and removed as a user would.
 scripts/package.sh
-wait "$roots" || true
+wait "$roots" "$arm64_roots" || true
 tests/package_test.sh
