@@ -51,8 +51,24 @@ else()
   configure_file(packaging/ditwell.in launcher/ditwell @ONLY)
   install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/ditwell DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+  # The machine the program runs on, for the tarball's README, and the
+  # Debian architecture of the package of the same program.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(DITWELL_MACHINE "64-bit ARM")
+  else()
+    set(DITWELL_MACHINE "x86-64")
+  endif()
+  if(DITWELL_DEB_ARCH)
+    set(DITWELL_PACKAGE_ARCH ${DITWELL_DEB_ARCH})
+  else()
+    set(DITWELL_PACKAGE_ARCH amd64)
+  endif()
+  string(LENGTH "ditwell ${PROJECT_VERSION} for Linux (${DITWELL_MACHINE})" title_length)
+  string(REPEAT "=" ${title_length} DITWELL_README_TITLE_RULE)
+
   # The manual page and the changelog, compressed as Debian wants them:
   # gzip -9, without the name and time stamp that lintian objects to.
+  set(DITWELL_COPYRIGHT_FILE ${CMAKE_INSTALL_FULL_DOCDIR}/copyright)
   configure_file(packaging/ditwell.1.in ditwell.1 @ONLY)
   add_custom_command(OUTPUT ditwell.1.gz
     COMMAND gzip -9n -c ditwell.1 > ditwell.1.gz
@@ -83,6 +99,7 @@ else()
     set(package_program ${DITWELL_PROGRAM})
     set(DITWELL_DATA_DIR /opt/ditwell)
     set(DITWELL_PROGRAM /opt/ditwell/ditwell)
+    set(DITWELL_COPYRIGHT_FILE LICENSE)
     configure_file(packaging/ditwell.1.in folder-page/ditwell.1 @ONLY)
     set(DITWELL_DATA_DIR ${package_data_dir})
     set(DITWELL_PROGRAM ${package_program})

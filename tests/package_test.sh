@@ -224,6 +224,19 @@ for file in "$tarball" "$aarch64_tarball"; do
     grep -qx "ditwell-$version/$member" "$work/tarball-files" || fail "$file lacks ditwell-$version/$member"
   done
   grep -qv "^ditwell-$version/" "$work/tarball-files" && fail "$file holds more than ditwell-$version/"
+  # Its manual page names where its README.txt installs it, not the
+  # package's folders.
+  tar -xzOf "$file" "ditwell-$version/ditwell.1" >"$work/page" 2>/dev/null
+  grep -q '^\.I /opt/ditwell/assets/fx/short_beep.mp3$' "$work/page" && ! grep -q '/usr/\(share\|lib\)/ditwell' "$work/page" ||
+    fail "$file: its manual page does not name /opt/ditwell alone"
+done
+# Each Debian package's manual page names the package's own folders.
+for file in "$deb" "$arm64_deb"; do
+  [ -f "$file" ] || continue
+  dpkg-deb --fsys-tarfile "$file" | tar -xO ./usr/share/man/man1/ditwell.1.gz | gzip -d >"$work/page"
+  grep -q '^\.I /usr/share/ditwell/assets/fx/short_beep.mp3$' "$work/page" &&
+    grep -q '^\.I /usr/lib/ditwell/ditwell$' "$work/page" && ! grep -q /opt/ "$work/page" ||
+    fail "$file: its manual page does not name /usr/share/ditwell and /usr/lib/ditwell"
 done
 
 # The arm64 package: lintian finds no error, and it says what it is for.
