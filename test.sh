@@ -73,10 +73,12 @@ if ! wait "$aarch64"; then
 fi
 aarch64_exe=$(tail -n 2 "$aarch64_log" | head -n 1)
 aarch64_sysroot=$(tail -n 1 "$aarch64_log")
+qemu_aarch64=$(scripts/emulator.sh aarch64 | tail -n 1)
 
 cmake -S . -B build -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON \
   -DDITWELL_WINDOWS_EXE="$PWD/build-windows/ditwell.exe" -DDITWELL_PORTABLE_EXE="$portable" \
-  -DDITWELL_AARCH64_EXE="$aarch64_exe" -DDITWELL_AARCH64_SYSROOT="$aarch64_sysroot"
+  -DDITWELL_AARCH64_EXE="$aarch64_exe" -DDITWELL_AARCH64_SYSROOT="$aarch64_sysroot" \
+  -DDITWELL_AARCH64_QEMU="$qemu_aarch64"
 cmake --build build -j"$jobs"
 run_tests build
 

@@ -15,6 +15,8 @@
 roots_cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell/roots
 # shellcheck source=targets.sh
 source "$(dirname "${BASH_SOURCE[0]}")/targets.sh"
+# shellcheck source=emulator.sh
+source "$(dirname "${BASH_SOURCE[0]}")/emulator.sh"
 
 root_say() { echo "debian_root: $*" >&2; }
 
@@ -153,8 +155,7 @@ root_run() {
   machine=$(root_machine "$root") || return 1
   if [ "$machine" != "$(uname -m)" ]; then
     local qemu
-    qemu=$(command -v "qemu-$machine-static") ||
-      { root_say "qemu-$machine-static is missing; run scripts/install.sh test"; return 1; }
+    qemu=$(emulator_path "$machine") || return 1
     register=$(binfmt_line "$machine" "$qemu") || return 1
     enter=(in_user_namespace)
   fi

@@ -22,12 +22,12 @@ package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev de
 # Wine runs the Windows build, and libvterm shows its console as a screen;
 # ALSA's PulseAudio plugin takes SDL's ALSA driver to the tests' server;
 # test.sh looks the servers up with ps; lintian, man-db and unzip check the
-# packages; qemu's user-mode emulator runs the aarch64 program, and its
-# arm64 roots (registered with binfmt_misc in a namespace of their own:
-# the machine's own handlers stay as they are).
+# packages. (qemu's user-mode emulator, which runs the aarch64 program and
+# its arm64 roots, is unpacked from Debian's package, not installed:
+# scripts/emulator.sh.)
 test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
-      libasound2-plugins wine64 libvterm-dev procps qemu-user-static)
+      libasound2-plugins wine64 libvterm-dev procps)
 # cw is a Morse tone synthesizer to measure against; gnuplot draws the plot;
 # hyperfine times whole commands, ./run.sh among them.
 bench=("${test[@]}" cw gnuplot-nox hyperfine)
