@@ -32,12 +32,12 @@ source tests/win32/wine.sh
 source scripts/debian_root.sh
 
 # The dialogue's texts, for printf, as the packaged program's tree took
-# them from its sources (cmake/texts.cmake): PROMPT, HEADING, RULE, REFUSAL.
+# them from its sources (cmake/texts.cmake): PROMPT, HEADING, RULE,
+# REFUSAL, END_OF_INPUT.
 # shellcheck source=/dev/null
 source build-portable/texts.sh
 SOS="${HEADING}"'\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2 --- \xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\n'
 DIALOGUE="${PROMPT}${SOS}${RULE}${PROMPT}${REFUSAL}${PROMPT}"
-END_OF_INPUT='ditwell: end of input\n'
 
 work=$(mktemp -d /tmp/ditwell-package-XXXXXX)
 installed=()   # the packages this test installed, to purge
