@@ -20,21 +20,13 @@
 #include "silent_mp3.h"
 #include "through_shell.h"
 
-#ifndef __has_feature
-#define __has_feature(x) 0
-#endif
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// AddressSanitizer reserves terabytes of address space for itself and
-// cannot run under such a limit; there the lines are still checked, unlimited.
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
+// AddressSanitizer cannot run under an address-space limit (SANITIZED);
+// there the lines are still checked, unlimited.
 
 const std::string LIMIT_ADDRESS_SPACE = "ulimit -v 200000";
 

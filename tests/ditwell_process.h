@@ -15,6 +15,18 @@
 #include "ditwell_launch.h"
 #include "process.h"
 
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+// Whether this tree's own build runs under AddressSanitizer, which reserves
+// terabytes of address space and doubles what the program keeps: its
+// memory is no measure of the program's.
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // A fresh working directory holding assets/fx with both clips. It is removed
 // when the test that made it ends (one made outside a test, when the test
 // program ends).

@@ -102,7 +102,8 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
     const double took = std::chrono::duration<double>(Clock::now() - started).count();
     // A clip just past the limit was decoded whole and then copied, 120 MB;
     // a WAV header sized by a stream took 4 GB under Wine.
-    if (length.under_100_mb) {
+    // The native build of a sanitizer tree keeps twice what it would.
+    if (length.under_100_mb && !(SANITIZED && build == harness::Build::native)) {
         EXPECT_LT(peak_mb(run), 100.0);
     }
     if (length.refused) {
