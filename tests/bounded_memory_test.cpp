@@ -179,9 +179,9 @@ TEST_P(ClipsUnderALimit, AreToldTruly) {
 // The Linux builds that run natively: under emulation, qemu itself
 // reserves a translation buffer and the guest's address space within the
 // same limit, so a limit says nothing of what the program asks for.
-std::vector<harness::Build> linux_builds() {
-    std::vector<harness::Build> builds = harness::builds_under_test();
-    std::erase_if(builds, [](harness::Build b) { return b == harness::Build::windows || harness::emulated(b); });
+std::vector<harness::Build> native_linux_builds() {
+    std::vector<harness::Build> builds = harness::linux_builds();
+    std::erase_if(builds, harness::emulated);
     return builds;
 }
 
@@ -192,7 +192,7 @@ std::string wav_sized_as_a_stream() { return harness::sized_as_a_stream(harness:
 INSTANTIATE_TEST_SUITE_P(
     Limits, ClipsUnderALimit,
     testing::Combine(
-        testing::ValuesIn(linux_builds()),
+        testing::ValuesIn(native_linux_builds()),
         testing::Values(
             LimitedClip{"shipped_beeps_in_1_GB", "ulimit -v 1000000", {}, PROMPT + shown("•") + PROMPT,
                         END_OF_INPUT},

@@ -66,18 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
             BrokenOutput{"reader_gone_with_sigpipe_at_its_default", "", true, true, "", SIGPIPE})),
     build_and_case_name<BrokenOutput>);
 
-std::vector<harness::Build> linux_builds() {
-    std::vector<harness::Build> builds = harness::builds_under_test();
-    std::erase(builds, harness::Build::windows);
-    return builds;
-}
-
 // A file that reaches `ulimit -f` ends the program by SIGXFSZ at its
 // default, silently, as SIGPIPE does; Windows has neither (under Wine the
 // signal ends Wine itself, which says nothing of Windows).
 INSTANTIATE_TEST_SUITE_P(
     StdoutOnLinux, FailingOutput,
-    testing::Combine(testing::ValuesIn(linux_builds()),
+    testing::Combine(testing::ValuesIn(harness::linux_builds()),
                      testing::Values(BrokenOutput{"file_past_its_size_limit", "ulimit -f 0\nexec >output.txt", false,
                                                   false, "", SIGXFSZ})),
     build_and_case_name<BrokenOutput>);

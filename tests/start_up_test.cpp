@@ -254,16 +254,10 @@ TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
     EXPECT_EQ(run.exit.exit_code, 1);
 }
 
-std::vector<harness::Build> linux_builds() {
-    std::vector<harness::Build> builds = harness::builds_under_test();
-    std::erase(builds, harness::Build::windows);
-    return builds;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Tmp, ReadOnlyTmp,
     testing::Combine(
-        testing::ValuesIn(linux_builds()),
+        testing::ValuesIn(harness::linux_builds()),
         testing::Values(
             // ALSA lists its failed lookups line by line.
             ReadOnlyTmpCase{"unknown_alsa_device", {}, {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"}, "",

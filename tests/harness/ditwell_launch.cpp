@@ -40,6 +40,12 @@ const std::vector<Build>& builds_under_test() {
     return builds;
 }
 
+std::vector<Build> linux_builds() {
+    std::vector<Build> builds = builds_under_test();
+    std::erase(builds, Build::windows);
+    return builds;
+}
+
 std::string build_name(Build build) {
     switch (build) {
     case Build::native: return "native";

@@ -23,6 +23,9 @@ enum class Build { native, portable, aarch64, windows };
 // DITWELL_AARCH64_SYSROOT) and DITWELL_WINDOWS_EXE.
 const std::vector<Build>& builds_under_test();
 
+// The builds under test that run on Linux: all but the Windows one.
+std::vector<Build> linux_builds();
+
 // "native", "portable", "aarch64" or "windows", for test names and reports.
 std::string build_name(Build build);
 
