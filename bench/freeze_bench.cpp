@@ -134,7 +134,7 @@ struct Rig {
             return;
         }
         trouble = wait_until_playing(*server, recording, session.pid);
-        if (target.build == Build::windows) std::this_thread::sleep_for(WINE_LEAD_IN);
+        if (target.build.under_wine) std::this_thread::sleep_for(WINE_LEAD_IN);
     }
     ~Rig() { finish_child(session, Clock::now() + 60s); }
 
@@ -204,16 +204,16 @@ void BM_FirstBeep(benchmark::State& state, const Target& target) {
 
 int main(int argc, char** argv) {
     std::vector<std::pair<std::string, Target>> targets;
-    for (const SoundPath& path : sound_paths()) targets.push_back({path.name, {path, Build::native}});
+    for (const SoundPath& path : sound_paths()) targets.push_back({path.name, {path, native_build()}});
     // The Windows build under Wine, when the tree was configured with it:
     // SDL's WASAPI driver, which Wine serves with its PulseAudio driver.
     std::optional<WinePrefix> wine_prefix;
-    if (builds_under_test().back() == Build::windows) {
+    if (const Build* windows = wine_build()) {
         wine_prefix.emplace();
         if (!wine_prefix->trouble().empty()) std::fprintf(stderr, "freeze_bench: %s\n", wine_prefix->trouble().c_str());
         SoundPath through_wine = sound_paths().front();
         through_wine.sdl_driver = "wasapi";
-        targets.push_back({"windows_under_wine", {through_wine, Build::windows}});
+        targets.push_back({"windows_under_wine", {through_wine, *windows}});
     }
     for (const auto& [name, target] : targets) {
         once_in_real_time(benchmark::RegisterBenchmark(("FirstBeep/" + name).c_str(), BM_FirstBeep, target));

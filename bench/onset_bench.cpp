@@ -132,7 +132,7 @@ void report(benchmark::State& state, const std::string& who, std::span<const int
 // Windows build's line is typed this much later than the native one's.
 constexpr auto WINE_LEAD_IN = 1500ms;
 
-void BM_Ditwell(benchmark::State& state, const SoundPath& path, const std::string& who, Build build) {
+void BM_Ditwell(benchmark::State& state, const SoundPath& path, const std::string& who, const Build& build) {
     const std::unique_ptr<SoundServer> server = path.start_server();
     Recording recording(*server);
     if (!recording.wait_steady(500ms, 20s)) return fail(state, "the null sink never started mixing");
@@ -140,14 +140,14 @@ void BM_Ditwell(benchmark::State& state, const SoundPath& path, const std::strin
     env.push_back("SDL_AUDIODRIVER=" + path.sdl_driver);
     const TempFolder workdir = make_ditwell_workdir();
     Launch launch = ditwell_launch(workdir, false, env, build);
-    if (!program.empty() && build == Build::native) launch.argv.at(0) = program;
+    if (!program.empty() && build == native_build()) launch.argv.at(0) = program;
     Child session = spawn(launch);
     const std::string prompt = through_pipes(build, PROMPT), rule = through_pipes(build, RULE);
     if (read_until_connected(*server, session, prompt, 0, Clock::now() + 20s) != Awaited::seen)
         return fail(state, "no prompt: " + session.err);
     if (const std::string trouble = wait_until_playing(*server, recording, session.pid); !trouble.empty())
         return fail(state, trouble);
-    if (build == Build::windows) std::this_thread::sleep_for(WINE_LEAD_IN);
+    if (build.under_wine) std::this_thread::sleep_for(WINE_LEAD_IN);
 
     size_t typed_at = 0;
     Clock::duration console_length{};
@@ -266,20 +266,20 @@ int main(int argc, char** argv) {
         // The PulseAudio daemon's is the plain name that the scripts ask for.
         const std::string who = path.name == "pulseaudio" ? "ditwell" : "ditwell_through_" + path.name;
         once_in_real_time(benchmark::RegisterBenchmark(
-            ("onsets/" + who + "/the_quick_brown_fox_jumps_1").c_str(), BM_Ditwell, path, who, Build::native));
+            ("onsets/" + who + "/the_quick_brown_fox_jumps_1").c_str(), BM_Ditwell, path, who, native_build()));
     }
     // The Windows build under Wine, when the tree was configured with it:
     // SDL's WASAPI driver, which Wine serves through its PulseAudio driver,
     // into the same kind of PulseAudio daemon. These are Wine's figures.
     std::optional<WinePrefix> wine_prefix;
-    if (builds_under_test().back() == Build::windows) {
+    if (const Build* windows = wine_build()) {
         wine_prefix.emplace();
         SoundPath through_wine = sound_paths().front();
         through_wine.sdl_driver = "wasapi";
         if (!wine_prefix->trouble().empty()) std::fprintf(stderr, "onset_bench: %s\n", wine_prefix->trouble().c_str());
         once_in_real_time(benchmark::RegisterBenchmark(
             "onsets/ditwell_windows_under_wine/the_quick_brown_fox_jumps_1", BM_Ditwell, through_wine,
-            std::string("ditwell_windows_under_wine"), Build::windows));
+            std::string("ditwell_windows_under_wine"), *windows));
     }
     once_in_real_time(benchmark::RegisterBenchmark("onsets/cw_12wpm/the_quick_brown_fox_jumps_1", BM_Cw));
     return run_benchmarks(argc, argv);

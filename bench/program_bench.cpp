@@ -67,7 +67,7 @@ struct Options {
     std::chrono::milliseconds idle_at_prompt{0};
     // A run that takes longer than this is killed and reported as failed.
     std::chrono::seconds limit{60};
-    Build build = Build::native;
+    Build build = native_build();
 };
 
 struct Run {
@@ -215,7 +215,7 @@ double wineserver_cpu_seconds() {
 // Start-up to the first prompt: what someone waits after pressing Enter on
 // the command. One untimed launch first, so the figures are for a warm page
 // cache, as on any launch but the first after boot.
-void startup_to_prompt(benchmark::State& state, Build build) {
+void startup_to_prompt(benchmark::State& state, const Build& build) {
     Options hold;
     hold.hold_until_prompt = true;
     hold.build = build;
@@ -232,7 +232,7 @@ void startup_to_prompt(benchmark::State& state, Build build) {
     state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
 }
 
-void BM_StartupToPrompt(benchmark::State& state) { startup_to_prompt(state, Build::native); }
+void BM_StartupToPrompt(benchmark::State& state) { startup_to_prompt(state, native_build()); }
 
 // Milliseconds from launch to exit of `command`, the mean of 20 runs after an
 // untimed one, with nothing to read and its output thrown away.
@@ -390,7 +390,7 @@ void BM_RefusedLine1MiB(benchmark::State& state) {
 // CPU spent while the prompt stands for 10 s with nobody typing. The cost of
 // starting and ending is taken from runs that end as soon as the prompt
 // shows, and subtracted.
-void idle_cpu_at_prompt(benchmark::State& state, Build build) {
+void idle_cpu_at_prompt(benchmark::State& state, const Build& build) {
     constexpr std::chrono::seconds IDLE{10};
     Options hold;
     hold.hold_until_prompt = true;
@@ -421,24 +421,24 @@ void idle_cpu_at_prompt(benchmark::State& state, Build build) {
     state.counters["startup_cpu_ms"] = mean(baseline_ms);
     state.counters["idle_cpu_ms_per_10s"] = cpu_ms * 10.0 / waited_s;
     state.counters["idle_core_pct"] = cpu_ms / 1e3 / waited_s * 100;
-    if (build == Build::windows) {
+    if (build.under_wine) {
         state.counters["wineserver_startup_cpu_ms"] = mean(server_baseline_ms);
         state.counters["wineserver_idle_cpu_ms_per_10s"] = mean(server_ms) * 10.0 / waited_s;
     }
 }
 
-void BM_IdleCpuAtPrompt(benchmark::State& state) { idle_cpu_at_prompt(state, Build::native); }
+void BM_IdleCpuAtPrompt(benchmark::State& state) { idle_cpu_at_prompt(state, native_build()); }
 
 // The portable Linux build, when the tree was configured with it: the
 // program the packages carry, measured in the same run as the native one.
 const bool portable_registered = [] {
-    const std::vector<Build>& builds = builds_under_test();
-    if (std::find(builds.begin(), builds.end(), Build::portable) == builds.end()) return false;
-    benchmark::RegisterBenchmark("BM_StartupToPrompt/portable", startup_to_prompt, Build::portable)
+    const Build* portable = portable_build();
+    if (portable == nullptr) return false;
+    benchmark::RegisterBenchmark("BM_StartupToPrompt/portable", startup_to_prompt, *portable)
         ->Iterations(20)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_IdleCpuAtPrompt/portable", idle_cpu_at_prompt, Build::portable)
+    benchmark::RegisterBenchmark("BM_IdleCpuAtPrompt/portable", idle_cpu_at_prompt, *portable)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -449,13 +449,14 @@ const bool portable_registered = [] {
 // Wine prefix of its own for the run: Wine's figures, not Windows'.
 std::optional<WinePrefix> wine_prefix;
 const bool windows_registered = [] {
-    if (builds_under_test().back() != Build::windows) return false;
+    const Build* windows = wine_build();
+    if (windows == nullptr) return false;
     wine_prefix.emplace();
-    benchmark::RegisterBenchmark("BM_StartupToPrompt/windows_under_wine", startup_to_prompt, Build::windows)
+    benchmark::RegisterBenchmark("BM_StartupToPrompt/windows_under_wine", startup_to_prompt, *windows)
         ->Iterations(20)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_IdleCpuAtPrompt/windows_under_wine", idle_cpu_at_prompt, Build::windows)
+    benchmark::RegisterBenchmark("BM_IdleCpuAtPrompt/windows_under_wine", idle_cpu_at_prompt, *windows)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

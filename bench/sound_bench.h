@@ -34,16 +34,15 @@ inline void once_in_real_time(benchmark::internal::Benchmark* registered) {
 // of this tree's, and DITWELL_BENCH_SETTINGS, blank-separated NAME=VALUE,
 // adds to its environment what a user might set (PULSE_LATENCY_MSEC=30, ...).
 inline harness::Launch bench_launch(const std::filesystem::path& workdir, std::vector<std::string> env,
-                                    harness::Build build = harness::Build::native) {
+                                    const harness::Build& build = harness::native_build()) {
     if (const char* settings = std::getenv("DITWELL_BENCH_SETTINGS"); settings != nullptr) {
         std::istringstream words(settings);
         for (std::string setting; words >> setting;) env.push_back(setting);
     }
     harness::Launch launch = harness::ditwell_launch(workdir, false, env, build);
-    const bool windows = build == harness::Build::windows;
-    const char* other = std::getenv(windows ? "DITWELL_BENCH_WINDOWS_EXE" : "DITWELL_BENCH_BINARY");
-    // Under Wine the program is wine's first argument.
-    if (other != nullptr && *other != '\0') launch.argv[windows ? 1 : 0] = other;
+    const char* other = std::getenv(build.under_wine ? "DITWELL_BENCH_WINDOWS_EXE" : "DITWELL_BENCH_BINARY");
+    // The program comes last, after what runs it.
+    if (other != nullptr && *other != '\0') launch.argv.back() = other;
     return launch;
 }
 

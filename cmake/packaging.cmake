@@ -27,7 +27,7 @@ if(WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
     DESTINATION .)
   # ditwell.exe carries SDL2, SDL2_mixer, ICU and libmpg123 linked in; their
-  # licences, which scripts/windows_libs.sh keeps beside the libraries, go
+  # licences, which scripts/static_libs.sh keeps beside the libraries, go
   # with it (libmpg123's LGPL asks that a user can relink it: the sources
   # and that script rebuild ditwell.exe with another).
   install(DIRECTORY ${DITWELL_WINDOWS_LIBS}/share/licenses/ DESTINATION licenses)
@@ -52,16 +52,25 @@ else()
   install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/ditwell DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   # The machine the program runs on, for the tarball's README, and the
-  # Debian architecture of the package of the same program.
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    set(DITWELL_MACHINE "64-bit ARM")
-  else()
-    set(DITWELL_MACHINE "x86-64")
+  # Debian architecture of its package, from the build's line of
+  # scripts/builds.tsv; a tree of this machine's own takes the line of the
+  # portable program for the same machine.
+  set(package_build ${DITWELL_BUILD})
+  if(NOT this_build_deb_arch)
+    foreach(name IN LISTS DITWELL_BUILD_NAMES)
+      ditwell_build(${name} candidate)
+      if(candidate_deb_arch AND candidate_triplet MATCHES "^${CMAKE_SYSTEM_PROCESSOR}-")
+        set(package_build ${name})
+      endif()
+    endforeach()
   endif()
-  if(DITWELL_DEB_ARCH)
-    set(DITWELL_PACKAGE_ARCH ${DITWELL_DEB_ARCH})
-  else()
-    set(DITWELL_PACKAGE_ARCH amd64)
+  ditwell_build(${package_build} package)
+  set(DITWELL_MACHINE "${package_machine}")
+  set(DITWELL_PACKAGE_ARCH "${package_deb_arch}")
+  if(NOT package_deb_arch)
+    set(DITWELL_MACHINE ${CMAKE_SYSTEM_PROCESSOR})
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE DITWELL_PACKAGE_ARCH
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
   string(LENGTH "ditwell ${PROJECT_VERSION} for Linux (${DITWELL_MACHINE})" title_length)
   string(REPEAT "=" ${title_length} DITWELL_README_TITLE_RULE)
@@ -126,11 +135,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The dependencies are what dpkg-shlibdeps finds the program linked to.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # A cross build packs for the architecture its toolchain file names
-  # (cmake/aarch64-linux-gnu.cmake); CPack would take the machine's.
-  if(DITWELL_DEB_ARCH)
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DITWELL_DEB_ARCH})
-  endif()
+  # A cross build packs for its build's architecture; CPack would take the
+  # machine's.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DITWELL_PACKAGE_ARCH})
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

@@ -12,22 +12,23 @@ build=(g++ make cmake ninja-build pkg-config libicu-dev libsdl2-dev libsdl2-mixe
 # tells executables by `file`; mingw-w64 cross-builds the Windows program,
 # whose libraries scripts/static_libs.sh unpacks from Debian's source
 # packages with dpkg-dev, in the versions of the -dev packages here;
-# debootstrap makes the Debian 11 root the portable Linux program is built
+# mmdebstrap makes the Debian 11 root the portable Linux program is built
 # in, and the roots its packages are tried in; the PipeWire library here
 # names the version whose headers that build takes.
-package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev debootstrap
+package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev mmdebstrap
          libpipewire-0.3-0)
 # clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
 # and PipeWire give the sound tests real audio servers with a null sink;
 # Wine runs the Windows build, and libvterm shows its console as a screen;
 # ALSA's PulseAudio plugin takes SDL's ALSA driver to the tests' server;
 # test.sh looks the servers up with ps; lintian, man-db and unzip check the
-# packages. (qemu's user-mode emulator, which runs the aarch64 program and
+# packages; ccache keeps the objects of the trees built here across clones.
+# (qemu's user-mode emulator, which runs other machines' programs and
 # its arm64 roots, is unpacked from Debian's package, not installed:
 # scripts/emulator.sh.)
 test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
-      libasound2-plugins wine64 libvterm-dev procps)
+      libasound2-plugins wine64 libvterm-dev procps ccache)
 # cw is a Morse tone synthesizer to measure against; gnuplot draws the plot;
 # hyperfine times whole commands, ./run.sh among them.
 bench=("${test[@]}" cw gnuplot-nox hyperfine)

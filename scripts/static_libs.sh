@@ -5,9 +5,9 @@
 # common library with its stub data.
 #
 #   scripts/static_libs.sh windows         for ditwell.exe, cross-built with mingw-w64
-#   scripts/static_libs.sh linux-x86_64    for the portable Linux programs, built
-#   scripts/static_libs.sh linux-aarch64   inside a minimal Debian 11 root
-# (scripts/targets.sh has each target's settings).
+#   scripts/static_libs.sh linux-<machine> for a portable Linux program, built
+#                                          inside a minimal Debian 11 root
+# (scripts/builds.tsv has each build's settings).
 #
 # Each prints the prefix the libraries are in as its last line. The prefix
 # is a cache folder outside the clone, named after the package versions, the
@@ -18,10 +18,12 @@ set -euo pipefail
 
 scripts=$(dirname "$(readlink -f "$0")")
 target=${1:-}
-# shellcheck source=targets.sh
-source "$scripts/targets.sh"
-target_settings "$target" 2>/dev/null ||
-  { echo "usage: $0 windows|linux-x86_64|linux-aarch64" >&2; exit 2; }
+# shellcheck source=builds.sh
+source "$scripts/builds.sh"
+if ! build_settings "$target" 2>/dev/null || [ -z "$triplet" ]; then
+  echo "usage: $0 $(build_names packaged | paste -sd '|')" >&2
+  exit 2
+fi
 # The source packages, each by the binary package the Linux build uses.
 declare -A dev_package=([libsdl2]=libsdl2-dev [libsdl2-mixer]=libsdl2-mixer-dev
                         [mpg123]=libmpg123-dev [icu]=libicu-dev)
@@ -33,7 +35,7 @@ tools=(dpkg-source apt-get flock)
 if [ "$target" = windows ]; then
   tools+=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix)
 else
-  tools+=(debootstrap unshare chroot dpkg-deb)
+  tools+=(mmdebstrap unshare chroot dpkg-deb)
 fi
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { say "$tool is missing; run scripts/install.sh test"; exit 1; }
@@ -63,6 +65,10 @@ fi
 toolchain=()
 if [ "$target" != windows ] && [ -n "$cross" ]; then toolchain=("$scripts/../cmake/$triplet.cmake"); fi
 
+# The cache key: what the libraries are made from. Of the table, only the
+# target's own line counts, so that another build's line changes nothing
+# here.
+
 key_text=$(
   echo "$target"
   for source in "${order[@]}"; do echo "$source ${version[$source]}"; done
@@ -74,8 +80,8 @@ key_text=$(
     basename "$build_root"
     echo "pipewire headers $pipewire_version"
   fi
-  cat "$scripts/static_libs.sh" "$scripts/static_libs_build.sh" "$scripts/failed.sh" "$scripts/targets.sh" \
-    "${toolchain[@]}" | sha256sum
+  build_line "$target"
+  cat "$scripts/static_libs.sh" "$scripts/static_libs_build.sh" "$scripts/failed.sh" "${toolchain[@]}" | sha256sum
 )
 key=$(sha256sum <<<"$key_text" | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell/$target-libs
@@ -165,7 +171,7 @@ else
       -e "s|^libdir=.*|libdir=/usr/lib/$triplet|" "$pc" >"$work/pipewire/pkgconfig/$(basename "$pc")"
   done
   say "building in the Debian 11 root $build_root"
-  cp "$scripts/static_libs_build.sh" "$scripts/failed.sh" "$scripts/targets.sh" "$work/"
+  cp "$scripts/static_libs_build.sh" "$scripts/failed.sh" "$scripts/builds.sh" "$scripts/builds.tsv" "$work/"
   [ -z "$cross" ] || cp "${toolchain[@]}" "$work/toolchain.cmake"
   root_run "$build_root" --bind "$cache" -- \
     /bin/bash "$work/static_libs_build.sh" "$target" "$src" "$work" "$prefix" "$log"

@@ -5,10 +5,11 @@
 #
 #   static_libs_build.sh TARGET SOURCES WORK PREFIX LOG
 #
-# TARGET is windows (cross-built with mingw-w64, posix threads, on the
-# machine), linux-x86_64 or linux-aarch64 (run inside the Debian 11 root, so
-# that the libraries and the program need no newer glibc; cross-built there
-# for another machine with WORK/toolchain.cmake). Each step's output goes
+# TARGET is a build of scripts/builds.tsv: windows (cross-built with
+# mingw-w64, posix threads, on the machine), or a linux-<machine> one (run
+# inside the Debian 11 root, so that the libraries and the program need no
+# newer glibc; cross-built there for another machine with
+# WORK/toolchain.cmake). Each step's output goes
 # to LOG; its end is shown on failure.
 set -euo pipefail
 
@@ -21,9 +22,9 @@ say() { echo "$who: $*" >&2; }
 # Beside this file, in the root too.
 # shellcheck source=failed.sh
 source "$(dirname "$0")/failed.sh"
-# shellcheck source=targets.sh
-source "$(dirname "$0")/targets.sh"
-target_settings "$target" || exit 2
+# shellcheck source=builds.sh
+source "$(dirname "$0")/builds.sh"
+build_settings "$target" || exit 2
 # The unpacked tree of a source package: its only directory named after it.
 tree() {
   local found

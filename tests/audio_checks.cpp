@@ -112,8 +112,8 @@ void AudioTest::TearDown() {
 
 void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
                           const std::string& sdl_driver, double block_seconds,
-                          harness::Build build) {
-    const bool under_wine = build == harness::Build::windows;
+                          const harness::Build& build) {
+    const bool under_wine = build.under_wine;
     const std::string prompt = harness::through_pipes(build, PROMPT);
     // An error less the whole blocks in it, when the stream moves by blocks.
     const auto off_the_block = [block_seconds](double error) {
@@ -214,6 +214,6 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
 void expect_ctrl_c_to_end_playback(const SoundServer& server, const std::string& sdl_driver) {
     harness::Child session = start_ditwell(make_workdir(), true, program_env(server, sdl_driver));
     wait_for_prompt(server, session, on_terminal(PROMPT));
-    const harness::Ran run = press_ctrl_c_during_sos(session, harness::Build::native);
+    const harness::Ran run = press_ctrl_c_during_sos(session, harness::native_build());
     EXPECT_TRUE(run.out.ends_with(on_terminal(RULE) + INTERRUPTED_ON_TERMINAL)) << run.out;
 }

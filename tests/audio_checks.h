@@ -44,7 +44,7 @@ protected:
 // beep lengthened by one need only keep its kind plain.
 void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
                           const std::string& sdl_driver, double block_seconds = 0,
-                          harness::Build build = harness::Build::native);
+                          const harness::Build& build = harness::native_build());
 
 // On a terminal, Ctrl+C during SOS must end the program within a second,
 // with status 130, however SDL_AUDIODRIVER=`sdl_driver` talks to `server`.

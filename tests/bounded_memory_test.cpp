@@ -181,7 +181,7 @@ TEST_P(ClipsUnderALimit, AreToldTruly) {
 // same limit, so a limit says nothing of what the program asks for.
 std::vector<harness::Build> native_linux_builds() {
     std::vector<harness::Build> builds = harness::linux_builds();
-    std::erase_if(builds, harness::emulated);
+    std::erase_if(builds, [](const harness::Build& build) { return build.emulated; });
     return builds;
 }
 

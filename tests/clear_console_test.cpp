@@ -38,7 +38,7 @@ TEST_P(SlowClear, ComesBeforeAnythingElse) {
     harness::Child session = start_ditwell(workdir, true, {path});
     type(session, "\x04");  // read once the prompt is there: the end of input
     const harness::Ran run = finish(session);
-    EXPECT_EQ(run.out, harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().out));
+    EXPECT_EQ(run.out, harness::with_whole_clip_paths(harness::native_build(), workdir, GetParam().out));
     EXPECT_EQ(run.exit.exit_code, 1);
 }
 

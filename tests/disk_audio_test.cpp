@@ -47,7 +47,7 @@ constexpr int64_t FRAME_TOLERANCE = 2;
 // differs from the x86-64 decoder the clips are decoded with here by up to
 // 2 in a sample (seen: -1 to +2): its beeps are known within that, and a
 // little more. The x86-64 builds, Windows too, decode sample for sample alike.
-int sample_tolerance(harness::Build build) { return build == harness::Build::aarch64 ? 4 : 0; }
+int sample_tolerance(const harness::Build& build) { return build.rounding; }
 
 // The prompt may come with the line's last pass still to be mixed, and a
 // pass is counted as mixed just before the driver writes it out: the file
@@ -67,13 +67,13 @@ struct DiskRun {
     fs::path workdir;
     fs::path stream;
     harness::Child session;
-    harness::Build build = harness::Build::native;
+    const harness::Build& build = harness::native_build();
 };
 
 // Under Wine the stream's path is a Unix one all the same: Wine's drive Z:
 // is the root folder, and the working folder is on it.
 DiskRun start_on_disk(const std::vector<std::string>& extra_env = {},
-                      harness::Build build = harness::Build::native) {
+                      const harness::Build& build = harness::native_build()) {
     DiskRun run;
     run.build = build;
     run.workdir = make_workdir();

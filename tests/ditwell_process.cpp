@@ -61,7 +61,7 @@ fs::path make_workdir() {
 }
 
 Child start_ditwell(const fs::path& workdir, bool on_terminal,
-                    const std::vector<std::string>& env, Build build) {
+                    const std::vector<std::string>& env, const Build& build) {
     return spawn(ditwell_launch(workdir, on_terminal, env, build));
 }
 
@@ -72,11 +72,11 @@ std::string build_test_name(const testing::TestParamInfo<Build>& info) {
 Ran run_program(const Launch& launch, std::string_view input) { return checked(run(launch, input, 120s)); }
 
 Ran run_ditwell(const fs::path& workdir, std::string_view input,
-                     const std::vector<std::string>& env, Build build) {
+                     const std::vector<std::string>& env, const Build& build) {
     return run_program(ditwell_launch(workdir, false, env, build), input);
 }
 
-void expect_ran(const Ran& run, const Expected& expected, Build build, std::string_view context) {
+void expect_ran(const Ran& run, const Expected& expected, const Build& build, std::string_view context) {
     EXPECT_EQ(run.out, through_pipes(build, expected.out)) << context;
     EXPECT_EQ(run.err, through_pipes(build, expected.err)) << context;
     EXPECT_EQ(run.exit.exit_code, expected.exit_code) << context;
@@ -84,7 +84,7 @@ void expect_ran(const Ran& run, const Expected& expected, Build build, std::stri
 }
 
 Ran run_and_expect(const fs::path& workdir, std::string_view input, const Expected& expected,
-                   const std::vector<std::string>& env, Build build) {
+                   const std::vector<std::string>& env, const Build& build) {
     Ran run = run_ditwell(workdir, input, env, build);
     expect_ran(run, expected, build, input);
     return run;
@@ -143,10 +143,10 @@ Clock::time_point wait_for(Child& session, std::string_view text, size_t from,
     return Clock::now();
 }
 
-Ran press_ctrl_c_during_sos(Child& session, Build build) {
+Ran press_ctrl_c_during_sos(Child& session, const Build& build) {
     // Wine's console takes Enter as a carriage return, and draws the rule
     // on its screen rather than passing the program's bytes on.
-    const bool windows = build == Build::windows;
+    const bool windows = build.under_wine;
     type(session, windows ? "SOS\r" : "SOS\n");
     wait_for(session, windows ? RULE.substr(0, RULE.size() - 1) : on_terminal(RULE));
     std::this_thread::sleep_for(300ms);

@@ -37,17 +37,17 @@ std::filesystem::path make_workdir();
 // `out` and `err` (empty on a terminal: there it is all in `out`), how it
 // ended in `exit`. `env` adds to (or overrides) the test environment: TERM=dumb, so the
 // clear command writes nothing, and SDL_AUDIODRIVER=dummy.
-// `build` says which build runs: harness::Build::windows is ditwell.exe
+// `build` says which build runs: the one under Wine is ditwell.exe
 // under Wine.
 harness::Ran run_ditwell(const std::filesystem::path& workdir, std::string_view input,
                      const std::vector<std::string>& env = {},
-                     harness::Build build = harness::Build::native);
+                     const harness::Build& build = harness::native_build());
 
 // The program running, for a test to type into and watch
 // (harness::Child: its pid, streams, and what it has written so far).
 harness::Child start_ditwell(const std::filesystem::path& workdir, bool on_terminal,
                       const std::vector<std::string>& env = {},
-                      harness::Build build = harness::Build::native);
+                      const harness::Build& build = harness::native_build());
 
 // Test names for a parameter that is a build: "native", "windows".
 std::string build_test_name(const testing::TestParamInfo<harness::Build>& info);
@@ -75,12 +75,12 @@ struct Expected {
 // Checks `run` against `expected` byte for byte, and that no signal ended
 // it; `context` names the case in a failure.
 void expect_ran(const harness::Ran& run, const Expected& expected,
-                harness::Build build = harness::Build::native, std::string_view context = {});
+                const harness::Build& build = harness::native_build(), std::string_view context = {});
 
 // Runs the program on `input` (run_ditwell) and checks it (expect_ran).
 harness::Ran run_and_expect(const std::filesystem::path& workdir, std::string_view input,
                             const Expected& expected, const std::vector<std::string>& env = {},
-                            harness::Build build = harness::Build::native);
+                            const harness::Build& build = harness::native_build());
 
 // Sends SIGINT to the program by its id, as Ctrl+C does where there is no
 // terminal, and lets it end by its own handler with its input still open
@@ -112,7 +112,7 @@ Clock::time_point wait_for(harness::Child& session, std::string_view text, size_
 // Types "SOS" (3.2 s of sound) at a program on a terminal, waits for its
 // rule and 0.3 s into the beeps, then presses Ctrl+C; fails the test unless
 // the program ends within 1 s with status 130. Returns how it ended.
-harness::Ran press_ctrl_c_during_sos(harness::Child& session, harness::Build build);
+harness::Ran press_ctrl_c_during_sos(harness::Child& session, const harness::Build& build);
 
 // Closes the input, reads what is left and waits for the program to end.
 harness::Ran finish(harness::Child& session);

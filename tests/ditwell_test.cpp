@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "other_builds.h"
 #include "ditwell_process.h"
 #include "screen_text.h"
 
@@ -58,6 +59,20 @@ TEST_P(Dialogue, IsWhatTheReadmeShows) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, Dialogue, testing::ValuesIn(harness::builds_under_test()),
                          build_test_name);
+
+// Every other build of scripts/builds.tsv is under test, or says why not:
+// a tree that cannot run one runs fewer tests, and shows it here.
+class OtherBuild : public testing::TestWithParam<Build> {};
+
+TEST_P(OtherBuild, IsUnderTest) {
+    const Build& build = GetParam();
+    if (const std::string why = harness::why_not_under_test(build); !why.empty()) GTEST_SKIP() << why;
+    run_and_expect(make_workdir(), "e\n", {PROMPT + shown("•") + PROMPT, END_OF_INPUT}, {}, build);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, OtherBuild, testing::ValuesIn(harness::other_builds()), build_test_name);
+// The sanitizer tree tests its own program alone.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OtherBuild);
 
 struct Conversation {
     const char* name;
@@ -137,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 // of the line, which the book lacks.
 TEST_P(Dialogue, CarriageReturnBeforeLineFeed) {
     const Build build = GetParam();
-    const std::string answer = build == Build::windows ? shown("•- -•••") : REFUSAL;
+    const std::string answer = build.under_wine ? shown("•- -•••") : REFUSAL;
     run_and_expect(make_workdir(), "ab\r\ne\n", {PROMPT + answer + PROMPT + shown("•") + PROMPT, END_OF_INPUT}, {},
                    build);
 }
@@ -151,7 +166,7 @@ class Terminal : public testing::TestWithParam<Build> {};
 // the end of input Ctrl+Z and Enter.
 TEST_P(Terminal, ShowsTheDialogueExactly) {
     const Build build = GetParam();
-    const bool windows = build == Build::windows;
+    const bool windows = build.under_wine;
     harness::Child session = start_ditwell(make_workdir(), true, {}, build);
     // A prompt is there once its first line is drawn.
     const std::string prompt = windows ? PROMPT_LINE : on_terminal(PROMPT);

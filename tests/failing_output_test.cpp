@@ -36,7 +36,7 @@ class FailingOutput : public testing::TestWithParam<std::tuple<harness::Build, B
 // there whatever the signal's setting.
 TEST_P(FailingOutput, EndsAtTheFirstWrite) {
     const auto& [build, broken] = GetParam();
-    const bool windows = build == harness::Build::windows;
+    const bool windows = build.under_wine;
     harness::Launch launch =
         through_shell(harness::ditwell_launch(make_workdir(), false, {}, build), broken.shell_setup);
     launch.default_sigpipe = broken.default_sigpipe;

@@ -86,9 +86,9 @@ std::string screen(const std::string& output) {
 // terminal echoes. Wine's console echoes no Ctrl+C: its screen ends as
 // `written`, a line break and the diagnostic would draw it. During playback
 // the typed line's echo comes first, and what follows it is compared.
-void expect_on_terminal(const harness::Ran& run, Build build, const Interruption& c) {
+void expect_on_terminal(const harness::Ran& run, const Build& build, const Interruption& c) {
     const bool whole = c.moment != Moment::during_playback;
-    if (build == Build::windows) {
+    if (build.under_wine) {
         const std::string expected = screen(on_terminal(c.written + "\n" + INTERRUPTED));
         if (whole) EXPECT_EQ(screen(run.out), expected);
         else EXPECT_TRUE(screen(run.out).ends_with(expected)) << screen(run.out);
@@ -106,7 +106,7 @@ class CtrlC : public testing::TestWithParam<std::tuple<Build, Interruption>> {};
 TEST_P(CtrlC, EndsTheProgramWith130) {
     const auto& [build, c] = GetParam();
     const bool terminal = c.state == State::on_a_terminal;
-    const bool windows = build == Build::windows;
+    const bool windows = build.under_wine;
     const fs::path workdir = make_workdir();
     if (c.moment == Moment::while_a_long_clip_sounds)
         std::ofstream(workdir / "assets/fx/short_beep.mp3", std::ios::binary | std::ios::trunc)
@@ -200,9 +200,9 @@ const Interruption CASES[] = {
 
 std::vector<std::tuple<Build, Interruption>> cases_of_each_build() {
     std::vector<std::tuple<Build, Interruption>> all;
-    for (const Build build : harness::builds_under_test())
+    for (const Build& build : harness::builds_under_test())
         for (const Interruption& c : CASES)
-            if (!c.native_only || build == Build::native) all.emplace_back(build, c);
+            if (!c.native_only || build == native_build()) all.emplace_back(build, c);
     return all;
 }
 
@@ -234,7 +234,7 @@ TEST_P(InterruptAtAnyMoment, WithStderrFull) {
         close(errors);
         ++runs;
         ASSERT_TRUE(exit.has_value()) << "the program did not end, Ctrl+C after " << after.count() << " ms";
-        if (build == Build::windows && exit->exit_code == 0) {
+        if (build.under_wine && exit->exit_code == 0) {
             ++wine_zero;
             continue;
         }

@@ -43,7 +43,7 @@ TEST_P(LongClip, EndOfInputWhileItSoundsIsAPlainEnd) {
     const fs::path workdir = make_workdir();
     put_dot_clip(workdir, 2.0);
     const char* lines[] = {"e\n", "ee\n", "eee\n", "e e\n", "e", "ie\n"};
-    const int rounds = build == Build::native ? 7 : 1;
+    const int rounds = build == native_build() ? 7 : 1;
     for (int round = 0; round < rounds; ++round) {
         for (const char* line : lines) {
             const harness::Ran run = run_ditwell(workdir, line, {}, build);
@@ -103,7 +103,7 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
     // A clip just past the limit was decoded whole and then copied, 120 MB;
     // a WAV header sized by a stream took 4 GB under Wine.
     // The native build of a sanitizer tree keeps twice what it would.
-    if (length.under_100_mb && !(SANITIZED && build == harness::Build::native)) {
+    if (length.under_100_mb && !(SANITIZED && build == harness::native_build())) {
         EXPECT_LT(peak_mb(run), 100.0);
     }
     if (length.refused) {
@@ -116,7 +116,7 @@ TEST_P(ClipLength, IsBoundedByTheSoundItHolds) {
         // Decoding four hours takes over a minute and gigabytes; five
         // minutes a moment, and Wine a few more to start. Under emulation
         // five minutes take 20-50 s to decode, four hours most of an hour.
-        EXPECT_LT(took, harness::emulated(build) ? 120.0 : 10.0) << "the clip was decoded";
+        EXPECT_LT(took, build.emulated ? 120.0 : 10.0) << "the clip was decoded";
     } else {
         expect_ran(run, {PROMPT + shown("•") + PROMPT, END_OF_INPUT}, build);
     }

@@ -41,7 +41,7 @@ TEST_P(OddStreams, AreTakenAsTheyAre) {
     const harness::Ran run = run_program(
         through_shell(harness::ditwell_launch(workdir, false), GetParam().shell_setup), "hi!\ne\n");
     EXPECT_EQ(run.out, GetParam().out);
-    const std::string err = harness::with_whole_clip_paths(harness::Build::native, workdir, GetParam().err);
+    const std::string err = harness::with_whole_clip_paths(harness::native_build(), workdir, GetParam().err);
     if (GetParam().err_ends_it)
         EXPECT_TRUE(run.err.ends_with(err)) << run.err;
     else
@@ -60,7 +60,7 @@ TEST_P(ClosedStreams, AreTakenAsTheyAre) {
     EXPECT_EQ(run.out, harness::through_pipes(build, odd.out));
     EXPECT_EQ(run.err, harness::through_pipes(build, odd.err));
     EXPECT_EQ(run.exit.signal, 0);
-    if (build == harness::Build::windows && !odd.under_wine.empty() && run.exit.exit_code == 0)
+    if (build.under_wine && !odd.under_wine.empty() && run.exit.exit_code == 0)
         std::cout << "Wine's own: " << odd.under_wine << "\n";
     else
         EXPECT_EQ(run.exit.exit_code, 1);

@@ -8,8 +8,10 @@
 #   apt-get, run, and purged; in each, the program without any sound
 #   library says so; and the Linux tarball unpacked and run from its folder
 #   in the Debian 11 and 13 roots;
-#   the arm64 package and the aarch64 tarball alike, in Debian 11 and 13
-#   arm64 roots, whose programs run under qemu's user-mode emulation;
+#   each other machine's package and tarball alike, in the same Debian 11
+#   and 13 roots, with that machine's architecture added to dpkg's
+#   (multiarch): apt installs its C library beside the root's own, and its
+#   program runs under qemu's user-mode emulator, called by name;
 #   the Windows zip, unpacked and its ditwell.exe run there under Wine.
 # Both are run through pipes with SDL's dummy audio driver and their bytes,
 # standard error and status compared exactly. The machine is left as it was,
@@ -18,24 +20,34 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 version=$(sed -n 's/^project(ditwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-deb=$PWD/dist/ditwell_${version}_amd64.deb
-arm64_deb=$PWD/dist/ditwell_${version}_arm64.deb
-zip=$PWD/dist/ditwell-${version}-windows-x86_64.zip
-tarball=$PWD/dist/ditwell-${version}-linux-x86_64.tar.gz
-aarch64_tarball=$PWD/dist/ditwell-${version}-linux-aarch64.tar.gz
+# shellcheck source=../scripts/debian_root.sh
+source scripts/debian_root.sh
+# shellcheck source=../scripts/emulator.sh
+source scripts/emulator.sh
+# Each build's files in dist/, by the table of builds.
+deb_of() { build_settings "$1" && echo "$PWD/dist/ditwell_${version}_$deb_arch.deb"; }
+tarball_of() { build_settings "$1" && echo "$PWD/dist/ditwell-$version-$archive.tar.gz"; }
+native_build=""
+for name in $(build_names portable); do
+  build_settings "$name"
+  [ -n "$cross" ] || native_build=$name
+done
+deb=$(deb_of "$native_build")
+tarball=$(tarball_of "$native_build")
+build_settings windows
+zip=$PWD/dist/ditwell-${version}-$archive.zip
 
 # shellcheck source=shell_checks.sh
 source tests/shell_checks.sh
 # shellcheck source=win32/wine.sh
 source tests/win32/wine.sh
-# shellcheck source=../scripts/debian_root.sh
-source scripts/debian_root.sh
 
 # The dialogue's texts, for printf, as the packaged program's tree took
 # them from its sources (cmake/texts.cmake): PROMPT, HEADING, RULE,
 # REFUSAL, END_OF_INPUT.
+build_settings "$native_build"
 # shellcheck source=/dev/null
-source build-portable/texts.sh
+source "$tree/texts.sh"
 SOS="${HEADING}"'\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2 --- \xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\n'
 DIALOGUE="${PROMPT}${SOS}${RULE}${PROMPT}${REFUSAL}${PROMPT}"
 
@@ -141,25 +153,39 @@ else
   fi
 fi
 
-# --- The Debian package and the tarball in minimal Debian roots ----------
-# Each root is made once with debootstrap and kept in a cache; the test
-# works in a copy of it, removed afterwards.
-# try_in_root SUITE ARCH NAME TARBALL_TOO: the checks in a copy of SUITE's
-# root of the Debian architecture ARCH, with that architecture's package.
+# --- The Debian packages and the tarballs in minimal Debian roots --------
+# Each root is made once with mmdebstrap and kept in a cache; the test
+# works in a copy of it, removed afterwards. Another machine's package goes
+# into the same root, its architecture added to dpkg's: apt installs it
+# with that machine's C library (and, when asked, its sound libraries)
+# beside the root's own, and its program runs under qemu's user-mode
+# emulator, bound into the root and called by name (-L / has it read the
+# root's libraries of that machine); the launcher, a shell script, is this
+# machine's and the same for every build, and is tried by the native one.
+# try_in_root SUITE BUILD NAME TARBALL_TOO: the checks in a copy of SUITE's
+# root with BUILD's package.
 try_in_root() {
-  local suite=$1 arch=$2 name=$3 tarball_too=$4 cached status deb=$deb tarball=$tarball
-  local root_of=(make_root "$suite")
-  if [ "$arch" = arm64 ]; then
-    deb=$arm64_deb tarball=$aarch64_tarball root_of=(make_root --arch arm64 "$suite")
-  fi
-  if ! cached=$("${root_of[@]}"); then
+  local suite=$1 build=$2 name=$3 tarball_too=$4 cached status deb tarball
+  deb=$(deb_of "$build") tarball=$(tarball_of "$build")
+  build_settings "$build"
+  if ! cached=$(make_package_test_root "$suite"); then
     fail "$name: no minimal root could be made"
     return
   fi
-  root=$work/root-$suite-$arch
+  root=$work/root-$suite-$deb_arch
   copy_root "$cached" "$root" || { fail "$name: copying $cached"; return; }
   cp "$deb" "$tarball" "$root/tmp/"
-  local in_root=(root_run "$root" -- /usr/bin/env TERM=dumb)
+  local binds=() run_under=() words qemu
+  if [ -n "$cross" ]; then
+    read -r -a words <<<"$emulator"
+    qemu=$(emulator_path "${words[0]}") || { fail "$name: no ${words[0]}"; return; }
+    binds=(--bind "$(dirname "$qemu")")
+    run_under=("$qemu" "${words[@]:1}" -L /)
+  fi
+  local in_root=(root_run "$root" "${binds[@]}" -- /usr/bin/env TERM=dumb)
+  # The installed program as its launcher starts it, where its beeps lie.
+  local started=(/bin/sh -c 'cd /tmp && ditwell')
+  [ -z "$cross" ] || started=(/bin/sh -c 'cd /usr/share/ditwell && exec "$@" /usr/lib/ditwell/ditwell' sh "${run_under[@]}")
 
   # apt finds every package the .deb depends on, and those it recommends
   # under one of their names.
@@ -176,7 +202,7 @@ try_in_root() {
     sed 's/^/    /' "$work/$suite-apt" >&2
   else
     status=0
-    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout 60 /bin/sh -c 'cd /tmp && ditwell' \
+    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout 120 "${started[@]}" \
       >"$work/out" 2>"$work/err" || status=$?
     expect_file "$name, ditwell from the package, standard output" "$work/out" "$DIALOGUE"
     expect_file "$name, ditwell from the package, standard error" "$work/err" "$END_OF_INPUT"
@@ -185,7 +211,7 @@ try_in_root() {
     # No sound library at all: the one line says no driver started, and
     # why each one did not: its library is missing.
     status=0
-    printf 'SOS\n' | "${in_root[@]}" timeout 60 /bin/sh -c 'cd /tmp && ditwell' \
+    printf 'SOS\n' | "${in_root[@]}" timeout 120 "${started[@]}" \
       >"$work/out" 2>"$work/err" || status=$?
     expect_file "$name, without sound libraries, standard output" "$work/out" ""
     grep -q '^ditwell: cannot start audio: no audio driver started (pulseaudio: Failed loading libpulse-simple.so.0: .*; alsa: Failed loading libasound.so.2: .*; pipewire: Failed loading libpipewire-0.3.so.0: .*)$' \
@@ -203,9 +229,10 @@ try_in_root() {
   if [ "$tarball_too" = yes ]; then
     # Unpacked by a user and started from its folder.
     status=0
-    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout 60 /bin/sh -c \
+    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout 120 /bin/sh -c \
       "mkdir /tmp/unpacked && cd /tmp/unpacked && tar -xzf /tmp/$(basename "$tarball") &&
-       cd ditwell-$version && ./ditwell" >"$work/out" 2>"$work/err" || status=$?
+       cd ditwell-$version && exec \"\$@\" ./ditwell" sh "${run_under[@]}" >"$work/out" 2>"$work/err" ||
+      status=$?
     expect_file "$name, ditwell from the tarball, standard output" "$work/out" "$DIALOGUE"
     expect_file "$name, ditwell from the tarball, standard error" "$work/err" "$END_OF_INPUT"
     expect_status "$name, ditwell from the tarball" "$status" 1
@@ -216,7 +243,8 @@ try_in_root() {
 
 # The tarballs: one folder, the program beside its beeps, its manual page
 # and README, the licence, and those of the libraries linked into it.
-for file in "$tarball" "$aarch64_tarball"; do
+for build in $(build_names portable); do
+  file=$(tarball_of "$build")
   [ -f "$file" ] || { fail "$file is missing; scripts/package.sh makes it"; continue; }
   tar -tzf "$file" >"$work/tarball-files"
   for member in ditwell assets/fx/short_beep.mp3 assets/fx/long_beep.mp3 ditwell.1 README.txt LICENSE \
@@ -231,7 +259,8 @@ for file in "$tarball" "$aarch64_tarball"; do
     fail "$file: its manual page does not name /opt/ditwell alone"
 done
 # Each Debian package's manual page names the package's own folders.
-for file in "$deb" "$arm64_deb"; do
+for build in $(build_names portable); do
+  file=$(deb_of "$build")
   [ -f "$file" ] || continue
   dpkg-deb --fsys-tarfile "$file" | tar -xO ./usr/share/man/man1/ditwell.1.gz | gzip -d >"$work/page"
   grep -q '^\.I /usr/share/ditwell/assets/fx/short_beep.mp3$' "$work/page" &&
@@ -239,37 +268,47 @@ for file in "$deb" "$arm64_deb"; do
     fail "$file: its manual page does not name /usr/share/ditwell and /usr/lib/ditwell"
 done
 
-# The arm64 package: lintian finds no error, and it says what it is for.
-if [ ! -f "$arm64_deb" ]; then
-  fail "$arm64_deb is missing; scripts/package.sh makes it"
-else
-  lintian --fail-on error "$arm64_deb" >"$work/lintian" 2>&1 ||
-    { fail "lintian finds errors in $arm64_deb:"; sed 's/^/    /' "$work/lintian" >&2; }
-  [ "$(dpkg-deb -f "$arm64_deb" Architecture)" = arm64 ] ||
-    fail "$arm64_deb is for $(dpkg-deb -f "$arm64_deb" Architecture), not arm64"
-  [[ $(dpkg-deb -f "$arm64_deb" Depends) == "libc6 "* ]] && [[ $(dpkg-deb -f "$arm64_deb" Depends) != *,* ]] ||
-    fail "$arm64_deb depends on $(dpkg-deb -f "$arm64_deb" Depends), not on libc6 alone"
-fi
+# Every other machine's package: lintian finds no error, and it says what
+# it is for.
+for build in $(build_names portable); do
+  [ "$build" != "$native_build" ] || continue
+  file=$(deb_of "$build")
+  build_settings "$build"
+  if [ ! -f "$file" ]; then
+    fail "$file is missing; scripts/package.sh makes it"
+    continue
+  fi
+  lintian --fail-on error "$file" >"$work/lintian" 2>&1 ||
+    { fail "lintian finds errors in $file:"; sed 's/^/    /' "$work/lintian" >&2; }
+  [ "$(dpkg-deb -f "$file" Architecture)" = "$deb_arch" ] ||
+    fail "$file is for $(dpkg-deb -f "$file" Architecture), not $deb_arch"
+  [[ $(dpkg-deb -f "$file" Depends) == "libc6 "* ]] && [[ $(dpkg-deb -f "$file" Depends) != *,* ]] ||
+    fail "$file depends on $(dpkg-deb -f "$file" Depends), not on libc6 alone"
+done
 
 if [ ! -f "$deb" ] || [ ! -f "$tarball" ]; then
   fail "$deb or $tarball is missing; scripts/package.sh makes them"
 else
-  try_in_root bullseye amd64 "Debian 11" yes
-  try_in_root bookworm amd64 "Debian 12" no
-  try_in_root trixie amd64 "Debian 13" yes
+  try_in_root bullseye "$native_build" "Debian 11" yes
+  try_in_root bookworm "$native_build" "Debian 12" no
+  try_in_root trixie "$native_build" "Debian 13" yes
   # Unstable changes daily; while its lists cannot be read here, it is
   # left out, and said so.
-  if make_root sid >/dev/null 2>"$work/sid-root"; then
-    try_in_root sid amd64 "Debian unstable" no
+  if make_package_test_root sid >/dev/null 2>"$work/sid-root"; then
+    try_in_root sid "$native_build" "Debian unstable" no
   else
     echo "package_test: no root of unstable could be made; left out:" >&2
     sed 's/^/    /' "$work/sid-root" >&2
   fi
 fi
-if [ -f "$arm64_deb" ] && [ -f "$aarch64_tarball" ]; then
-  try_in_root bullseye arm64 "Debian 11 arm64" yes
-  try_in_root trixie arm64 "Debian 13 arm64" no
-fi
+for build in $(build_names portable); do
+  [ "$build" != "$native_build" ] || continue
+  build_settings "$build"
+  if [ -f "$(deb_of "$build")" ] && [ -f "$(tarball_of "$build")" ]; then
+    try_in_root bullseye "$build" "Debian 11, $deb_arch" yes
+    try_in_root trixie "$build" "Debian 13, $deb_arch" no
+  fi
+done
 
 # --- The Windows zip ------------------------------------------------------
 if [ ! -f "$zip" ]; then

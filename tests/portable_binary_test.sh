@@ -12,10 +12,16 @@ cd "$(dirname "$0")/.."
 # shellcheck source=shell_checks.sh
 source tests/shell_checks.sh
 program=$1
+if [ ! -e "$program" ]; then
+  echo "portable_binary_test: $program is not built (test.sh builds it); skipped"
+  exit 77
+fi
 
-glibc_libraries=" libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-linux-x86-64.so.2 ld-linux-aarch64.so.1 "
+# glibc's own libraries, and its loader of whichever machine.
+glibc_libraries=" libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 "
 while read -r library; do
-  [[ $glibc_libraries == *" $library "* ]] || fail "$program needs $library, which is not glibc's"
+  [[ $glibc_libraries == *" $library "* || $library == ld-linux*.so.* ]] ||
+    fail "$program needs $library, which is not glibc's"
 done < <(readelf -d -W "$program" | sed -n 's/.*(NEEDED).*Shared library: \[\(.*\)\]/\1/p')
 
 # SDL's sound drivers and D-Bus (for RTKit) load their libraries when the

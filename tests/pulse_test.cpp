@@ -22,8 +22,8 @@ class PulseAudioOfEachBuild : public PulseAudio, public testing::WithParamInterf
 
 // SDL's way to the server: its PulseAudio driver on Linux; on Windows its
 // default, WASAPI, which Wine serves through its PulseAudio driver.
-std::string sdl_driver(Build build) {
-    return build == Build::windows ? "wasapi" : sound_path("pulseaudio").sdl_driver;
+std::string sdl_driver(const Build& build) {
+    return build.under_wine ? "wasapi" : sound_path("pulseaudio").sdl_driver;
 }
 
 TEST_P(PulseAudioOfEachBuild, SosSoundsInRhythm) {

@@ -1,10 +1,21 @@
-# cmake -DREADME=... -DVERSION=... -P readme_version.cmake: fails unless the
-# README names every file of VERSION that scripts/package.sh makes, and no
-# file of another version.
+# cmake -DREADME=... -DVERSION=... -DTABLE=scripts/builds.tsv -P readme_version.cmake:
+# fails unless the README names every file of VERSION that
+# scripts/package.sh makes, one or two for each build of the table with a
+# package, and no file of another version.
 file(READ ${README} text)
-foreach(name ditwell_${VERSION}_amd64.deb ditwell-${VERSION}-linux-x86_64.tar.gz
-        ditwell_${VERSION}_arm64.deb ditwell-${VERSION}-linux-aarch64.tar.gz
-        ditwell-${VERSION}-windows-x86_64.zip)
+file(STRINGS ${TABLE} lines REGEX "^[^#]")
+set(names "")
+foreach(line IN LISTS lines)
+  string(REPLACE "\t" ";" fields "${line}")
+  list(GET fields 4 deb_arch)
+  list(GET fields 5 archive)
+  if(NOT deb_arch STREQUAL "-")
+    list(APPEND names ditwell_${VERSION}_${deb_arch}.deb ditwell-${VERSION}-${archive}.tar.gz)
+  elseif(NOT archive STREQUAL "-")
+    list(APPEND names ditwell-${VERSION}-${archive}.zip)
+  endif()
+endforeach()
+foreach(name IN LISTS names)
   string(FIND "${text}" "${name}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${README} does not name ${name}")

@@ -70,7 +70,7 @@ TEST_P(StartUp, LeavesOneLine) {
     const harness::Ran run = run_ditwell(workdir, "e\n", failure.env, build);
     EXPECT_EQ(run.out, "");  // not even a prompt
     EXPECT_EQ(run.exit.exit_code, 1);
-    const bool windows = build == harness::Build::windows;
+    const bool windows = build.under_wine;
     const std::string start = harness::with_whole_clip_paths(
         build, workdir, windows && !failure.start_under_wine.empty() ? failure.start_under_wine : failure.start);
     const std::string end = harness::through_pipes(build, failure.end);
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     AudioOnLinux, StartUp,
-    testing::Combine(testing::Values(harness::Build::native), testing::Values(
+    testing::Combine(testing::Values(harness::native_build()), testing::Values(
         // ALSA lists its failed lookups line by line before SDL gives up.
         StartFailure{"unknown_alsa_device", {},
                      {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"},
@@ -274,15 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
 // PipeWire's (a container, an SSH session), the line gives each driver's
 // reason, not only the last one SDL tried.
 TEST(NoAudioDriverStarts, SaysWhyForEach) {
-    const auto& builds = harness::builds_under_test();
-    if (std::find(builds.begin(), builds.end(), harness::Build::portable) == builds.end())
-        GTEST_SKIP() << "the portable program is not under test";
+    const harness::Build* portable = harness::portable_build();
+    if (portable == nullptr) GTEST_SKIP() << "the portable program of this machine is not under test";
     const harness::Ran run =
         run_ditwell(make_workdir(), "e\n",
                     with(with(with(NO_SOUND_SERVER, "PULSE_SERVER=unix:/nonexistent"),
                               std::string("LD_PRELOAD=") + REFUSED_LIBRARIES),
                          "DITWELL_REFUSED_LIBRARIES=libasound:libpipewire"),
-                    harness::Build::portable);
+                    *portable);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "ditwell: cannot start audio: no audio driver started ("

@@ -1,10 +1,12 @@
 #include "ditwell_launch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <stdexcept>
 
 #include "dialogue_texts.h"
+#include "other_builds.h"
 
 namespace fs = std::filesystem;
 
@@ -29,12 +31,16 @@ std::vector<std::string> wine_settings() {
 
 }  // namespace
 
+const Build& native_build() {
+    static const Build native{.name = "native", .program = DITWELL_BINARY, .runner = {}, .unrunnable = {}};
+    return native;
+}
+
 const std::vector<Build>& builds_under_test() {
     static const std::vector<Build> builds = [] {
-        std::vector<Build> all = {Build::native};
-        if (!std::string_view(DITWELL_PORTABLE_EXE).empty()) all.push_back(Build::portable);
-        if (!std::string_view(DITWELL_AARCH64_EXE).empty()) all.push_back(Build::aarch64);
-        if (!std::string_view(DITWELL_WINDOWS_EXE).empty()) all.push_back(Build::windows);
+        std::vector<Build> all = {native_build()};
+        for (const Build& other : other_builds())
+            if (why_not_under_test(other).empty()) all.push_back(other);
         return all;
     }();
     return builds;
@@ -42,21 +48,33 @@ const std::vector<Build>& builds_under_test() {
 
 std::vector<Build> linux_builds() {
     std::vector<Build> builds = builds_under_test();
-    std::erase(builds, Build::windows);
+    std::erase_if(builds, [](const Build& build) { return build.under_wine; });
     return builds;
 }
 
-std::string build_name(Build build) {
-    switch (build) {
-    case Build::native: return "native";
-    case Build::portable: return "portable";
-    case Build::aarch64: return "aarch64";
-    case Build::windows: return "windows";
-    }
-    return "unknown";
+const Build* portable_build() {
+    for (const Build& build : builds_under_test())
+        if (build != native_build() && !build.under_wine && !build.emulated) return &build;
+    return nullptr;
 }
 
-bool emulated(Build build) { return build == Build::aarch64; }
+const Build* wine_build() {
+    for (const Build& build : builds_under_test())
+        if (build.under_wine) return &build;
+    return nullptr;
+}
+
+std::string why_not_under_test(const Build& build) {
+    if (!build.unrunnable.empty()) return build.unrunnable;
+    if (!fs::exists(build.program)) return build.program + " is not built (test.sh builds it)";
+    return {};
+}
+
+std::string build_name(const Build& build) {
+    std::string name = build.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
 
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra) {
     // Once started, the program's own stderr is the null device, and its
@@ -76,31 +94,28 @@ std::vector<std::string> ditwell_environment(const std::vector<std::string>& ext
 }
 
 Launch ditwell_launch(const fs::path& workdir, bool on_terminal,
-                      const std::vector<std::string>& extra_env, Build build) {
+                      const std::vector<std::string>& extra_env, const Build& build) {
     Launch launch;
-    if (build == Build::native || build == Build::portable) {
-        launch.argv = {build == Build::native ? DITWELL_BINARY : DITWELL_PORTABLE_EXE};
-        launch.env = ditwell_environment(extra_env);
-    } else if (build == Build::aarch64) {
-        launch.argv = {QEMU_AARCH64, "-L", DITWELL_AARCH64_SYSROOT, DITWELL_AARCH64_EXE};
-        launch.env = ditwell_environment(extra_env);
-    } else {
-        launch.argv = {WINE_LOADER, DITWELL_WINDOWS_EXE};
+    launch.argv = build.runner;
+    launch.argv.push_back(build.program);
+    if (build.under_wine) {
         std::vector<std::string> env = wine_settings();
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         launch.env = ditwell_environment(env);
+    } else {
+        launch.env = ditwell_environment(extra_env);
     }
     launch.workdir = workdir;
     launch.on_terminal = on_terminal;
     return launch;
 }
 
-std::string through_pipes(Build build, std::string_view text) {
+std::string through_pipes(const Build& build, std::string_view text) {
     // The same line ends as a terminal's.
-    return build == Build::windows ? on_terminal(text) : std::string(text);
+    return build.crlf ? on_terminal(text) : std::string(text);
 }
 
-std::string with_whole_clip_paths(Build build, const fs::path& workdir, std::string_view text) {
+std::string with_whole_clip_paths(const Build& build, const fs::path& workdir, std::string_view text) {
     constexpr std::string_view CLIPS = "assets/fx/";
     std::string result;
     for (size_t at; (at = text.find(CLIPS)) != std::string_view::npos;) {
@@ -108,7 +123,7 @@ std::string with_whole_clip_paths(Build build, const fs::path& workdir, std::str
         size_t end = text.find_first_of(": \r\n", at);
         if (end == std::string_view::npos) end = text.size();
         std::string whole = (workdir / text.substr(at, end - at)).string();
-        if (build == Build::windows) {
+        if (build.under_wine) {
             std::replace(whole.begin(), whole.end(), '/', '\\');
             whole = "Z:" + whole;
         }

@@ -12,27 +12,53 @@
 
 namespace harness {
 
-// Which build of the program runs: this machine's own, the portable Linux
-// one that the packages carry (static libraries, built in a Debian 11
-// root), the same for 64-bit ARM under qemu's user-mode emulation, or the
-// Windows one (ditwell.exe) under Wine, in the tests' private Wine prefix.
-enum class Build { native, portable, aarch64, windows };
+// A build of the program as the tests run it: this tree's own ("native"),
+// or one of the other builds of scripts/builds.tsv whose program is there
+// (the portable Linux ones, the Windows one), read from that table when
+// the tree is configured.
+struct Build {
+    std::string name;  // "native", or the table's name for it
+    std::string program;
+    // What runs the program where it cannot run by itself: Wine's loader,
+    // or qemu's user-mode emulator with its options and the root whose
+    // libraries it reads (-L).
+    std::vector<std::string> runner;
+    bool under_wine = false;  // the Windows build, in the tests' Wine prefix
+    // Instructions translated as it goes: its start-up and its answers are
+    // many times slower than a native program's, so bounds that assume
+    // native speed widen for it.
+    bool emulated = false;
+    bool crlf = false;  // ends lines with CR LF on a pipe or in a file
+    // How many steps of a sample its MP3 decoder may round away from this
+    // machine's (another machine's vector unit rounds otherwise).
+    int rounding = 0;
+    // Why the tests cannot run it here, whether its program is there or not.
+    std::string unrunnable;
+    bool operator==(const Build&) const = default;
+};
 
-// The native build, and the portable, aarch64 and Windows ones when the
-// tree was configured with DITWELL_PORTABLE_EXE, DITWELL_AARCH64_EXE (with
-// DITWELL_AARCH64_SYSROOT) and DITWELL_WINDOWS_EXE.
+// This tree's own program.
+const Build& native_build();
+
+// The native build, then every other build of the table that can run here
+// and whose program is there.
 const std::vector<Build>& builds_under_test();
 
 // The builds under test that run on Linux: all but the Windows one.
 std::vector<Build> linux_builds();
 
-// "native", "portable", "aarch64" or "windows", for test names and reports.
-std::string build_name(Build build);
+// The portable program of this machine, which runs without emulation, or
+// nullptr when it is not under test.
+const Build* portable_build();
 
-// True for a build that runs under emulation, instructions translated as
-// it goes: its start-up and its answers are many times slower than a
-// native program's, so bounds that assume native speed widen for it.
-bool emulated(Build build);
+// The Windows program under Wine, or nullptr when it is not under test.
+const Build* wine_build();
+
+// The build's name as a test's name may have it: letters, digits and _.
+std::string build_name(const Build& build);
+
+// Why `build` is not under test, or nothing when it is.
+std::string why_not_under_test(const Build& build);
 
 // PATH, TERM=dumb (so the clear command writes nothing),
 // SDL_AUDIODRIVER=dummy, LC_ALL=C, a status of 86 for a sanitizer's
@@ -40,23 +66,24 @@ bool emulated(Build build);
 // them.
 std::vector<std::string> ditwell_environment(const std::vector<std::string>& extra = {});
 
-// The program in `workdir`, on pipes or on a terminal. The Windows build
-// runs as `wine ditwell.exe`, with Wine's settings added to the
-// environment; the aarch64 one as `qemu-aarch64-static -L SYSROOT ditwell`,
-// its C library and sound libraries read from an unpacked Debian 11 arm64
-// root.
+// The program in `workdir`, on pipes or on a terminal, behind its runner.
+// The Windows build runs as `wine ditwell.exe`, with Wine's settings added
+// to the environment; another machine's as `qemu-<machine>-static ... -L
+// ROOT ditwell`, its C library and sound libraries read from a root of
+// this machine's Debian release (scripts/runner.sh).
 Launch ditwell_launch(const std::filesystem::path& workdir, bool on_terminal,
-                      const std::vector<std::string>& extra_env = {}, Build build = Build::native);
+                      const std::vector<std::string>& extra_env = {}, const Build& build = native_build());
 
 // What the program writes to a pipe or file, as `build` writes it: the
 // Windows build's C library ends each line with CR LF there.
-std::string through_pipes(Build build, std::string_view text);
+std::string through_pipes(const Build& build, std::string_view text);
 
 // `text` with each clip path in it ("assets/fx/...") as the program names
 // it in a diagnostic: whole, from the root of `workdir`, so that a user who
 // did not choose the folder finds the file. Under Wine the root is drive Z:
 // and the separators are backslashes.
-std::string with_whole_clip_paths(Build build, const std::filesystem::path& workdir, std::string_view text);
+std::string with_whole_clip_paths(const Build& build, const std::filesystem::path& workdir,
+                                  std::string_view text);
 
 // A fresh working folder holding assets/fx with both clips.
 TempFolder make_ditwell_workdir();

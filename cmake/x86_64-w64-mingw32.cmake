@@ -1,7 +1,6 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64, in the flavour
 # with posix threads, which the C++ standard library's threads need.
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#         -DDITWELL_WINDOWS_LIBS="$(scripts/windows_libs.sh | tail -n 1)"
+#   cmake --preset windows -DDITWELL_WINDOWS_LIBS="$(scripts/static_libs.sh windows | tail -n 1)"
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLE x86_64-w64-mingw32)
