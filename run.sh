@@ -5,9 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install.sh build >&2
 
-# A new build folder gets Ninja, which tells quickly that a build is up to
-# date; a folder made before keeps the generator it has.
-export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The build's full output goes to a log; the screen shows its progress lines.
 mkdir -p build
 log=build/build.log
@@ -21,7 +18,9 @@ if [ ! -f build/CMakeCache.txt ] || [ ! -f "$configured" ] ||
   [ -n "$(find . \( -path './build*' -o -path ./.git \) -prune -o \
     \( -name CMakeLists.txt -o -name '*.cmake' \) -newer "$configured" -print -quit)" ]; then
   echo "Configuring the build (log: $log)..." >&2
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >>"$log" 2>&1 || failed "configuring"
+  # The developer preset (CMakePresets.json): Ninja, which tells quickly
+  # that a build is up to date, and ccache.
+  cmake --preset developer >>"$log" 2>&1 || failed "configuring"
   touch "$configured"
 fi
 echo "Building ditwell..." >&2

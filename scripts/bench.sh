@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Release tree build-bench, ditwell.exe in build-windows-bench and
-# the portable Linux program in build-portable, and runs every benchmark
+# Builds the Release tree build-bench, ditwell.exe in build-windows and the
+# portable Linux program of this machine, as the packages carry them, and
+# runs every benchmark
 # built there: the conversion alone, the whole program as a child process,
 # and the sound onset benchmark when it is built (it starts its own
 # PulseAudio server); the Windows build under Wine and the portable one
@@ -13,15 +14,19 @@ scripts/install.sh bench
 
 # Release, because the figures are meant to be what a user's build does;
 # warnings are errors here as in every other tree. The Windows build is
-# measured under Wine beside the native one.
-windows_libs=$(scripts/windows_libs.sh | tail -n 1)
-cmake -S . -B build-windows-bench -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DDITWELL_WINDOWS_LIBS="$windows_libs" -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING
-cmake --build build-windows-bench -j2 --target ditwell
-# The portable Linux program, as the packages carry it, beside the native one.
-portable=$(scripts/portable.sh | tail -n 1)
-cmake -S . -B build-bench -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING \
-  -DDITWELL_WINDOWS_EXE="$PWD/build-windows-bench/ditwell.exe" -DDITWELL_PORTABLE_EXE="$portable"
+# measured under Wine beside the native one, and so is this machine's
+# portable program; no emulated program is measured.
+# shellcheck source=builds.sh
+source scripts/builds.sh
+windows_libs=$(scripts/static_libs.sh windows | tail -n 1)
+cmake --preset windows -DDITWELL_WINDOWS_LIBS="$windows_libs" --log-level=WARNING
+cmake --build build-windows -j2 --target ditwell
+for name in $(build_names portable); do
+  build_settings "$name"
+  [ -n "$cross" ] || scripts/portable.sh "$name" >/dev/null
+done
+cmake -S . -B build-bench -G Ninja -DDITWELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release --log-level=WARNING \
+  -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/ccache.sh"
 cmake --build build-bench -j2
 
 status=0

@@ -7,7 +7,7 @@
 #   scripts/install.sh clips   to regenerate the beeps in assets/fx
 set -euo pipefail
 
-build=(g++ make cmake ninja-build pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
+build=(g++ make cmake ninja-build ccache pkg-config libicu-dev libsdl2-dev libsdl2-mixer-dev ncurses-bin)
 # dpkg-dev gives CPack dpkg-shlibdeps and the build Debian's flags; CPack
 # tells executables by `file`; mingw-w64 cross-builds the Windows program,
 # whose libraries scripts/static_libs.sh unpacks from Debian's source
@@ -22,13 +22,12 @@ package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev mm
 # Wine runs the Windows build, and libvterm shows its console as a screen;
 # ALSA's PulseAudio plugin takes SDL's ALSA driver to the tests' server;
 # test.sh looks the servers up with ps; lintian, man-db and unzip check the
-# packages; ccache keeps the objects of the trees built here across clones.
-# (qemu's user-mode emulator, which runs other machines' programs and
-# its arm64 roots, is unpacked from Debian's package, not installed:
+# packages. (qemu's user-mode emulator, which runs other machines'
+# programs, is unpacked from Debian's package, not installed:
 # scripts/emulator.sh.)
 test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
-      libasound2-plugins wine64 libvterm-dev procps ccache)
+      libasound2-plugins wine64 libvterm-dev procps)
 # cw is a Morse tone synthesizer to measure against; gnuplot draws the plot;
 # hyperfine times whole commands, ./run.sh among them.
 bench=("${test[@]}" cw gnuplot-nox hyperfine)

@@ -67,7 +67,7 @@ struct DiskRun {
     fs::path workdir;
     fs::path stream;
     harness::Child session;
-    const harness::Build& build = harness::native_build();
+    harness::Build build = harness::native_build();
 };
 
 // Under Wine the stream's path is a Unix one all the same: Wine's drive Z:

@@ -202,7 +202,7 @@ std::vector<std::tuple<Build, Interruption>> cases_of_each_build() {
     std::vector<std::tuple<Build, Interruption>> all;
     for (const Build& build : harness::builds_under_test())
         for (const Interruption& c : CASES)
-            if (!c.native_only || build == native_build()) all.emplace_back(build, c);
+            if (!c.native_only || build == harness::native_build()) all.emplace_back(build, c);
     return all;
 }
 

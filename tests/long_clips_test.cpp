@@ -43,7 +43,7 @@ TEST_P(LongClip, EndOfInputWhileItSoundsIsAPlainEnd) {
     const fs::path workdir = make_workdir();
     put_dot_clip(workdir, 2.0);
     const char* lines[] = {"e\n", "ee\n", "eee\n", "e e\n", "e", "ie\n"};
-    const int rounds = build == native_build() ? 7 : 1;
+    const int rounds = build == harness::native_build() ? 7 : 1;
     for (int round = 0; round < rounds; ++round) {
         for (const char* line : lines) {
             const harness::Ran run = run_ditwell(workdir, line, {}, build);

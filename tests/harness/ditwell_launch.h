@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ struct Build {
     std::string unrunnable;
     bool operator==(const Build&) const = default;
 };
+
+// How a test's parameter shows it.
+inline void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 
 // This tree's own program.
 const Build& native_build();
