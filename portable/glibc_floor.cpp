@@ -2,9 +2,9 @@
 // Debian 11's glibc 2.31, they would ask for two newer versions, only for
 // these few functions: glibc 2.27 gave expf, exp2f, logf, log2f and powf
 // new versions and brought memfd_create, glibc 2.29 did the same for exp,
-// exp2, log, log2 and pow. The references come from the static libraries
-// too (SDL2, SDL2_mixer, mpg123, ICU), so the link renames every one of
-// them: `--wrap=exp` sends a call of exp to __wrap_exp below (the list is
+// exp2, log, log2 and pow. Most calls come from the static libraries
+// (SDL2's exp, log, pow and float ones, libmpg123's exp, exp2 and log),
+// built once and cached, so the link renames every one of them: `--wrap=exp` sends a call of exp to __wrap_exp below (the list is
 // in cmake/glibc_floor.cmake), which calls the version every glibc of the
 // architecture has. Only the portable build links this file.
 //
@@ -54,9 +54,11 @@ DITWELL_UNARY(float, logf)
 DITWELL_UNARY(float, log2f)
 DITWELL_BINARY(float, powf)
 
-// memfd_create is older in the kernel (Linux 3.17) than in glibc: the
-// system call itself, which sets errno as glibc's function does (ENOSYS
-// on an older kernel, where glibc's would fail the same way).
+// memfd_create (the program's own, for the file in memory that keeps the
+// libraries' chatter) is older in the kernel (Linux 3.17) than in glibc:
+// the system call itself, which sets errno as glibc's function does
+// (ENOSYS on an older kernel, where glibc's would fail the same way and
+// the program falls back to a temporary file).
 extern "C" int __wrap_memfd_create(const char* name, unsigned int flags) {
     return static_cast<int>(syscall(SYS_memfd_create, name, flags));
 }
