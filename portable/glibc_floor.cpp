@@ -4,17 +4,20 @@
 // new versions and brought memfd_create, glibc 2.29 did the same for exp,
 // exp2, log, log2 and pow. Most calls come from the static libraries
 // (SDL2's exp, log, pow and float ones, libmpg123's exp, exp2 and log),
-// built once and cached, so the link renames every one of them: `--wrap=exp` sends a call of exp to __wrap_exp below (the list is
-// in cmake/glibc_floor.cmake), which calls the version every glibc of the
+// built once and cached, so the link renames every one of them:
+// `--wrap=exp` sends a call of exp to __wrap_exp below (the list is in
+// cmake/glibc_floor.cmake), which calls the version every glibc of the
 // architecture has. Only the portable build links this file.
 //
 // The old versions are the same computation: since glibc 2.28 the old exp
 // (and each of the others) is a thin wrapper around the very function the
-// new one calls, and differs only in how a result that overflows or
-// underflows is reported (the SVID error handling, which a program that
-// does not ask for it gets as the POSIX one: the same HUGE_VAL or zero,
-// errno ERANGE). On a glibc older than 2.28 they are that glibc's own
-// functions, as they would be for any program built on it.
+// new one calls, and differs only in how an overflow, an underflow or a
+// domain error is reported (the SVID error handling, which a program that
+// does not ask for it gets as the POSIX one: the same infinity, zero or
+// NaN and the same errno; only the NaN of the logarithm of a negative
+// number may carry the other sign). On a glibc older than 2.28 they are
+// that glibc's own functions, as they would be for any program built on
+// it.
 
 #include <sys/syscall.h>
 #include <unistd.h>
