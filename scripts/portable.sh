@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a portable Linux program, inside the Debian 11 root its libraries
 # were built in, against those static libraries (scripts/static_libs.sh)
-# with the C++ run-time linked in: it needs only glibc 2.29 or later.
+# with the C++ run-time linked in: it needs only glibc 2.17 or later.
 #   scripts/portable.sh BUILD    a build of scripts/builds.tsv with a Debian
 #                                package: linux-x86_64, linux-aarch64, ...
 # The program goes to the build's tree (build-portable/, ...), and its path

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A portable Linux program (x86-64 or aarch64) needs nothing of a system
-# but glibc 2.29 or later, the figure the README and the package's Depends
-# give (built against Debian 11's 2.31, it asks for nothing newer than
-# 2.29): no shared library beyond glibc's own, and no symbol version newer
-# than 2.29; nor a C++ run-time newer than Debian 11's, should one be
-# linked shared. Its sound libraries it loads
-# itself, when they are there.
+# but glibc 2.17 or later, the figure the README and the package's Depends
+# give: no shared library beyond glibc's own, and no symbol version newer
+# than 2.17 (built against Debian 11's 2.31, the few functions whose
+# version is newer are bound to their first ones: cmake/glibc_floor.cmake);
+# nor a C++ run-time newer than Debian 11's, should one be linked shared.
+# Its sound libraries it loads itself, when they are there.
 #   tests/portable_binary_test.sh PROGRAM
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +16,8 @@ if [ ! -e "$program" ]; then
   echo "portable_binary_test: $program is not built (test.sh builds it); skipped"
   exit 77
 fi
+# The oldest glibc the program runs on.
+glibc_floor=2.17
 
 # glibc's own libraries, and its loader of whichever machine.
 glibc_libraries=" libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 "
@@ -44,10 +46,30 @@ at_most() {  # KIND LIMIT
   fi
   echo "portable_binary_test: newest $1 symbol: ${found:-none} (at most $2)"
 }
-at_most GLIBC 2.29
+at_most GLIBC "$glibc_floor"
 at_most GLIBCXX 3.4.28
 at_most CXXABI 1.3.12
 at_most GCC 10.0
+
+# The package built beside the program (scripts/portable.sh) depends on
+# that glibc, as dpkg-shlibdeps finds from the symbols.
+packages=$(dirname "$program")/packages
+debs=("$packages"/ditwell_*.deb)
+if [ -e "${debs[0]}" ]; then
+  for deb in "${debs[@]}"; do
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [ "$depends" = "libc6 (>= $glibc_floor)" ] || fail "$deb depends on $depends, not on libc6 (>= $glibc_floor)"
+  done
+else
+  echo "portable_binary_test: no package in $packages, its Depends unchecked"
+fi
+
+# The documents give users the same figure, wherever they name one.
+for document in README.md packaging/README-linux.txt.in docs/portable.md; do
+  figures=$(tr -s ' \n' '  ' <"$document" | grep -o 'glibc [0-9.]*[0-9] or later' | sort -u | paste -sd ';' -)
+  [ "$figures" = "glibc $glibc_floor or later" ] ||
+    fail "$document says ${figures:-nothing of glibc}, not glibc $glibc_floor or later alone"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "portable_binary_test: $failures check(s) failed" >&2

@@ -1,0 +1,67 @@
+// The portable Linux programs run on glibc 2.17 and later. Built against
+// Debian 11's glibc 2.31, they would ask for two newer versions, only for
+// these few functions: glibc 2.27 gave expf, exp2f, logf, log2f and powf
+// new versions and brought memfd_create, glibc 2.29 did the same for exp,
+// exp2, log, log2 and pow. Most calls come from the static libraries
+// (SDL2's exp, log, pow and float ones, libmpg123's exp, exp2 and log),
+// built once and cached, so the link renames every one of them:
+// `--wrap=exp` sends a call of exp to __wrap_exp below (the list is in
+// cmake/glibc_floor.cmake), which calls the version every glibc of the
+// architecture has. Only the portable build links this file.
+//
+// The old versions are the same computation: since glibc 2.28 the old exp
+// (and each of the others) is a thin wrapper around the very function the
+// new one calls, and differs only in how an overflow, an underflow or a
+// domain error is reported (the SVID error handling, which a program that
+// does not ask for it gets as the POSIX one: the same infinity, zero or
+// NaN and the same errno; only the NaN of the logarithm of a negative
+// number may carry the other sign). On a glibc older than 2.28 they are
+// that glibc's own functions, as they would be for any program built on
+// it.
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The first version each architecture's glibc gave these functions: its
+// oldest version node.
+#if defined(__x86_64__)
+#define DITWELL_FIRST_GLIBC "GLIBC_2.2.5"
+#elif defined(__aarch64__)
+#define DITWELL_FIRST_GLIBC "GLIBC_2.17"
+#elif defined(__arm__) && defined(__ARM_PCS_VFP)
+#define DITWELL_FIRST_GLIBC "GLIBC_2.4"
+#else
+#error "Name this architecture's oldest glibc version node here"
+#endif
+
+// first_NAME stands for NAME@<oldest version>: `.symver` binds this file's
+// references to it, which --wrap leaves alone (it renames only `NAME`).
+#define DITWELL_UNARY(type, name)                                                \
+    extern "C" type first_##name(type);                                          \
+    __asm__(".symver first_" #name ", " #name "@" DITWELL_FIRST_GLIBC);         \
+    extern "C" type __wrap_##name(type x) { return first_##name(x); }
+
+#define DITWELL_BINARY(type, name)                                               \
+    extern "C" type first_##name(type, type);                                    \
+    __asm__(".symver first_" #name ", " #name "@" DITWELL_FIRST_GLIBC);         \
+    extern "C" type __wrap_##name(type x, type y) { return first_##name(x, y); }
+
+DITWELL_UNARY(double, exp)
+DITWELL_UNARY(double, exp2)
+DITWELL_UNARY(double, log)
+DITWELL_UNARY(double, log2)
+DITWELL_BINARY(double, pow)
+DITWELL_UNARY(float, expf)
+DITWELL_UNARY(float, exp2f)
+DITWELL_UNARY(float, logf)
+DITWELL_UNARY(float, log2f)
+DITWELL_BINARY(float, powf)
+
+// memfd_create (the program's own, for the file in memory that keeps the
+// libraries' chatter) is older in the kernel (Linux 3.17) than in glibc:
+// the system call itself, which sets errno as glibc's function does
+// (ENOSYS on an older kernel, where glibc's would fail the same way and
+// the program falls back to a temporary file).
+extern "C" int __wrap_memfd_create(const char* name, unsigned int flags) {
+    return static_cast<int>(syscall(SYS_memfd_create, name, flags));
+}
