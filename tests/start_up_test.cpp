@@ -14,12 +14,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <tuple>
 #include <string>
 #include <vector>
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "odd_clips.h"
+#include "silent_mp3.h"
 
 namespace fs = std::filesystem;
 
@@ -134,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"no_audio_device", {},
                      {"SDL_AUDIODRIVER=", "XDG_RUNTIME_DIR=/nonexistent", "PULSE_SERVER=unix:/nonexistent",
                       "ALSA_CONFIG_PATH=/nonexistent"},
-                     "ditwell: cannot open the audio output (", "\n"},
+                     "ditwell: cannot start audio: no audio driver started (", ")\n"},
         StartFailure{"dot_clip_is_a_folder",
                      [](const fs::path& fx) {
                          fs::remove(fx / "short_beep.mp3");
@@ -186,22 +189,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "ditwell: cannot open the audio output (alsa): ", "(ALSA lib: Unknown PCM nosuch)\n"},
         StartFailure{"no_driver_chosen_no_sound_server_no_alsa_setup", {},
                      with(NO_SOUND_SERVER, "ALSA_CONFIG_PATH=/nonexistent"),
-                     "ditwell: cannot open the audio output (", "\n"})),
+                     "ditwell: cannot start audio: no audio driver started (pulseaudio: ", ")\n"})),
     build_and_case_name<StartFailure>);
 
 // The machine as it is, with no driver chosen and no sound server: on one
-// without a sound card, ALSA has eight lines of its own to say.
-TEST(StartUpWithoutSoundCard, LeavesOneLine) {
+// without a sound card, ALSA has eight lines of its own to say. ALSA's
+// driver starts wherever its library is installed and fails only as its
+// device opens; PulseAudio's and PipeWire's reasons must not be lost to it,
+// and PipeWire's, a number from the system, is given in words.
+TEST(StartUpWithoutSoundCard, LeavesOneLineWithEveryDriversReason) {
     std::ifstream cards("/proc/asound/cards");
     std::string first_line;
     std::getline(cards, first_line);
     if (cards && first_line.find("no soundcards") == std::string::npos)
         GTEST_SKIP() << "this machine has a sound card";
-    const harness::Ran run = run_ditwell(make_workdir(), "e\n", NO_SOUND_SERVER);
+    const harness::Ran run =
+        run_ditwell(make_workdir(), "e\n", with(NO_SOUND_SERVER, "PULSE_SERVER=unix:/nonexistent"));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exit.exit_code, 1);
-    EXPECT_TRUE(run.err.starts_with("ditwell: cannot open the audio output (")) << run.err;
+    EXPECT_TRUE(run.err.starts_with("ditwell: cannot start audio: no audio driver started (pulseaudio: Could not "
+                                    "setup connection to PulseAudio; alsa: ALSA: Couldn't open audio device: "))
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with(")\n")) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    const size_t pipewire = run.err.find("pipewire: ");
+    if (pipewire != std::string::npos) {
+        const std::string reason = run.err.substr(pipewire, run.err.find(';', pipewire) - pipewire);
+        EXPECT_FALSE(std::regex_search(reason, std::regex("\\(\\d+\\)"))) << reason;
+    }
+}
+
+// In the sanitizer build, a report the sanitizer raises while the libraries'
+// words are caught (here an allocation over a limit set for the run, as the
+// clip's samples are joined) reaches standard error whole: caught with the
+// libraries' words, it was thrown away, leaving a bare status.
+TEST(SanitizerReport, ReachesStandardErrorWhileTheLibrariesAreCaught) {
+    if (!SANITIZED) GTEST_SKIP() << "this tree's program is not built with AddressSanitizer";
+    const fs::path workdir = make_workdir();
+    write_file(workdir / DOT, harness::silent_mp3(60));
+    const harness::Ran run =
+        run_ditwell(workdir, "e\n", {"ASAN_OPTIONS=max_allocation_size_mb=1:allocator_may_return_null=0"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.exit.exit_code, 0);
+    EXPECT_NE(run.err.find("ERROR: AddressSanitizer: requested allocation size"), std::string::npos) << run.err;
 }
 
 // A clip cut short still decodes, with a warning from the decoder: the start
@@ -263,6 +293,14 @@ INSTANTIATE_TEST_SUITE_P(
             ReadOnlyTmpCase{"unknown_alsa_device", {}, {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"}, "",
                             "ditwell: cannot open the audio output (alsa): ALSA: Couldn't open audio device: "
                             "No such file or directory (ALSA lib: Unknown PCM nosuch)\n"},
+            // The MP3 decoder warns at every frame, 1.7 MB in all.
+            ReadOnlyTmpCase{"dot_clip_that_makes_the_decoder_warn",
+                            [](const fs::path& fx) {
+                                std::ifstream beep(fx / "long_beep.mp3", std::ios::binary);
+                                write_file(fx / "short_beep.mp3",
+                                           noisy_mp3(std::string(std::istreambuf_iterator<char>(beep), {}), 2 << 20));
+                            },
+                            {}, PROMPT + shown("•") + PROMPT, END_OF_INPUT},
             // The MP3 decoder warns of a cut stream.
             ReadOnlyTmpCase{"dot_clip_cut_after_2000_bytes",
                             [](const fs::path& fx) { keep_first_bytes(fx / "short_beep.mp3", 2000); }, {},
