@@ -248,16 +248,19 @@ TEST_P(StartUpWithCutClip, SaysNothing) {
 INSTANTIATE_TEST_SUITE_P(Builds, StartUpWithCutClip, testing::ValuesIn(harness::builds_under_test()),
                          build_test_name);
 
-// With /tmp read-only (a read-only bind mount, a hardened service), what
-// the libraries say is caught all the same: a failure still leaves one
-// line, and a good start none. The Linux builds, each in a mount namespace
-// of its own where /tmp is bound read-only.
+// With /tmp read-only (a read-only bind mount, a hardened service) and
+// memfd_create refused (a sandbox's seccomp filter, answering ENOSYS or
+// EPERM), what the libraries say is caught all the same: a failure still
+// leaves one line, and a good start none. The Linux builds, each in a mount
+// namespace of its own where /tmp is bound read-only; the filter is left
+// out under emulation, where it would bind the emulator.
 struct ReadOnlyTmpCase {
     const char* name;
     std::function<void(const fs::path& fx)> spoil;
     std::vector<std::string> env;
     std::string out;
     std::string err;
+    std::string memfd_error = "38";  // ENOSYS, as a kernel without it
 };
 
 void PrintTo(const ReadOnlyTmpCase& c, std::ostream* os) { *os << c.name; }
@@ -271,6 +274,7 @@ TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
     const fs::path workdir = make_workdir();
     if (tmp_case.spoil) tmp_case.spoil(workdir / "assets/fx");
     harness::Launch launch = harness::ditwell_launch(workdir, false, tmp_case.env, build);
+    if (!harness::emulated(build)) launch.argv.insert(launch.argv.begin(), {REFUSED_MEMFD, tmp_case.memfd_error});
     launch.argv.insert(launch.argv.begin(), {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c",
                                              std::string(READ_ONLY_TMP) + "\nexec \"$@\"", "sh"});
     harness::Launch probe = launch;
@@ -279,6 +283,7 @@ TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
     if (harness::run(probe, "", std::chrono::seconds(10)).exit.exit_code != 0)
         GTEST_SKIP() << "no mount namespace with a read-only /tmp here";
     const harness::Ran run = run_program(launch, "e\n");
+    if (run.exit.exit_code == 125) GTEST_SKIP() << "no seccomp filter can be set here";
     EXPECT_EQ(run.out, tmp_case.out);
     EXPECT_EQ(run.err, tmp_case.err);
     EXPECT_EQ(run.exit.exit_code, 1);
@@ -293,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
             ReadOnlyTmpCase{"unknown_alsa_device", {}, {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"}, "",
                             "ditwell: cannot open the audio output (alsa): ALSA: Couldn't open audio device: "
                             "No such file or directory (ALSA lib: Unknown PCM nosuch)\n"},
-            // The MP3 decoder warns at every frame, 1.7 MB in all.
+            // The MP3 decoder warns at every frame, 1.7 MB in all: 932 of
+            // its lines reached the console.
             ReadOnlyTmpCase{"dot_clip_that_makes_the_decoder_warn",
                             [](const fs::path& fx) {
                                 std::ifstream beep(fx / "long_beep.mp3", std::ios::binary);
@@ -304,7 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
             // The MP3 decoder warns of a cut stream.
             ReadOnlyTmpCase{"dot_clip_cut_after_2000_bytes",
                             [](const fs::path& fx) { keep_first_bytes(fx / "short_beep.mp3", 2000); }, {},
-                            PROMPT + shown("•") + PROMPT, END_OF_INPUT})),
+                            PROMPT + shown("•") + PROMPT, END_OF_INPUT},
+            // PulseAudio's shared memory refused, then ALSA's lookups, each
+            // in lines of its own; refused as a sandbox refuses, EPERM.
+            ReadOnlyTmpCase{"the_pulseaudio_driver_without_a_server", {},
+                            {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:/nonexistent"}, "",
+                            "ditwell: cannot start audio: Could not setup connection to PulseAudio (shared memfd "
+                            "open() failed: Operation not permitted)\n", "1"})),
     build_and_case_name<ReadOnlyTmpCase>);
 
 // The portable program loads the sound libraries it finds when it starts.

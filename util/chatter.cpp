@@ -188,18 +188,42 @@ void forget_chatter() {
     if (catching) read_up_to_now();
 }
 
-std::string stop_catching_chatter() {
+namespace {
+
+// Puts standard error back and returns what was caught since it was last
+// forgotten, its first bytes.
+std::string stop_catching_words() {
     restore_file_size_signal();
     if (!catching) return {};
     catching = false;
-    const std::string words = read_up_to_now();
+    std::string words = read_up_to_now();
     // The pipe's writing end closes with this, and the drain ends.
     put_back_standard_error();
-    return gist_of(words);
+    return words;
 }
 
+// The line of `words` that tells why `what` failed: the first one from the
+// library that `what` names ("ALSA: ..." and "ALSA lib ..."), for another
+// thread may have spoken first (SDL's ALSA driver looks for devices all
+// the while, and ALSA's PulseAudio plugin says what it lacks); else the
+// first line.
+std::string_view telling_line(std::string_view words, const std::string& what) {
+    for (std::string_view rest = words; !rest.empty();) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        const std::string_view library = line.substr(0, line.find_first_of(" :"));
+        if (library.size() >= 3 && what.find(std::string(library) + ": ") != std::string::npos) return line;
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string stop_catching_chatter() { return gist_of(stop_catching_words()); }
+
 void fail_with_chatter(const std::string& what) {
-    const std::string chatter = stop_catching_chatter();
+    const std::string words = stop_catching_words();
+    const std::string chatter = gist_of(telling_line(words, what));
     if (chatter.empty() || what.find(chatter) != std::string::npos) fail(what);
     fail(what + " (" + chatter + ")");
 }
