@@ -43,7 +43,10 @@ constexpr std::string_view MARK = "\x01ditwell: read up to here\x01";
 // this is only reached if it cannot run at all.
 constexpr auto MARK_WAIT = std::chrono::seconds(2);
 
-bool catching = false;
+// Where standard error goes while the libraries start: nowhere new, into
+// the pipe, or into the null device when there is no room for a pipe.
+enum class Catching { no, in_a_pipe, nowhere };
+Catching catching = Catching::no;
 
 #ifdef SIGXFSZ
 // While the libraries start, a file of theirs that meets `ulimit -f` must
@@ -122,6 +125,15 @@ void send_diagnostics_to(int fd) {
 #endif
 }
 
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+}  // namespace
+// Now that the leak checker reports where diagnostics go, the suppressions
+// it used (the audio libraries' own leaks) would stand after the program's
+// one line: they are no finding.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+namespace {
+#endif
+
 // Standard error is the real one again, and diagnostics go to it.
 void put_back_standard_error() {
     const int kept = diagnostics_fd;
@@ -174,18 +186,21 @@ void catch_chatter() {
     // none is lost at any moment.
     send_diagnostics_to(kept);
     if (catch_in_a_pipe()) {
-        catching = true;
+        catching = Catching::in_a_pipe;
         return;
     }
     // Too few descriptors for a pipe (ulimit -n): the libraries' words are
     // dropped, and a failure is told without them. The null device takes
     // standard error's own number.
     close_descriptor(STANDARD_ERROR);
-    if (!silence_standard_error()) put_back_standard_error();
+    if (silence_standard_error())
+        catching = Catching::nowhere;
+    else
+        put_back_standard_error();
 }
 
 void forget_chatter() {
-    if (catching) read_up_to_now();
+    if (catching == Catching::in_a_pipe) read_up_to_now();
 }
 
 namespace {
@@ -194,10 +209,11 @@ namespace {
 // forgotten, its first bytes.
 std::string stop_catching_words() {
     restore_file_size_signal();
-    if (!catching) return {};
-    catching = false;
-    std::string words = read_up_to_now();
-    // The pipe's writing end closes with this, and the drain ends.
+    if (catching == Catching::no) return {};
+    std::string words = catching == Catching::in_a_pipe ? read_up_to_now() : std::string();
+    catching = Catching::no;
+    // The pipe's writing end closes with this, and the drain ends; the
+    // copy's descriptor is free again.
     put_back_standard_error();
     return words;
 }
@@ -230,8 +246,8 @@ void fail_with_chatter(const std::string& what) {
 
 void silence_chatter() {
     restore_file_size_signal();
-    if (!catching) return;
-    catching = false;
+    const Catching was = std::exchange(catching, Catching::no);
+    if (was != Catching::in_a_pipe) return;
     std::fflush(stderr);
     // Better the libraries' words than a file opened later on number 2.
     if (!silence_standard_error()) put_back_standard_error();
