@@ -37,14 +37,15 @@ constexpr std::size_t KEPT_BYTES = 4096;
 // Written through the pipe to learn that everything written before it has
 // been read. Its first byte occurs in it only once, so a mark cut short by
 // other bytes is found again from there.
-constexpr std::string_view MARK = "\x01ditwell: read up to here\x01";
+constexpr std::string_view MARK = "\x01ditwell: read up to here";
 
 // The drain's bounded wait for a mark: it reads as fast as anyone writes, so
 // this is only reached if it cannot run at all.
 constexpr auto MARK_WAIT = std::chrono::seconds(2);
 
-// Where standard error goes while the libraries start: nowhere new, into
-// the pipe, or into the null device when there is no room for a pipe.
+// Where standard error goes while the libraries start: it is left alone,
+// it goes into the pipe, or into the null device when there is no room
+// for a pipe.
 enum class Catching { no, in_a_pipe, nowhere };
 Catching catching = Catching::no;
 
