@@ -13,7 +13,8 @@ ditwell asks for a line of text, turns it into International Morse Code,
 writes the code with a bullet for each dot and a hyphen for each dash,
 and plays it with a short and a long beep.
 It knows ${DITWELL_BOOK_IN_WORDS},
-and refuses a line with any other character.")
+and capitals and other letters that lower-case to one of them (such as
+the Kelvin sign), and refuses a line with any other character.")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstring>
 #include <string>
 
 #include "sound/mixed_frames.h"
@@ -32,12 +33,35 @@ int mixing_buffer_frames() {
 #endif
 }
 
-// SDL, asked for no driver, tries each it has but its disk and dummy ones,
-// and keeps only the last one's reason: where PulseAudio's library is
-// installed but no server runs (a container, an SSH session), that names
-// a PipeWire library that is missing and misleads. So each driver is tried
-// here, in SDL's order, and the line gives every one's reason.
-void start_first_audio_driver() {
+// The mixer on the driver SDL has started, asked for the queue that suits
+// that driver; false, with the mixer's reason, if the output cannot be
+// opened.
+bool open_mixer() {
+    const int frames = mixing_buffer_frames();
+    // What a driver said as it started (PulseAudio's missing cookie, SDL's
+    // warning about its disk driver) does not explain why the output or a
+    // clip fails.
+    forget_chatter();
+    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, frames) == 0;
+}
+
+// SDL's PipeWire driver gives the system's error as a bare number in
+// brackets, "(112)": the words say what it is.
+std::string errno_in_words(std::string why) {
+    const std::size_t open = why.rfind('(');
+    if (open == std::string::npos || !why.ends_with(')') || open + 2 >= why.size()) return why;
+    const std::string number = why.substr(open + 1, why.size() - open - 2);
+    if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 4) return why;
+    return why.substr(0, open + 1) + std::strerror(std::stoi(number)) + ")";
+}
+
+// SDL, asked for no driver, takes the first that starts and keeps only the
+// last one's reason; but ALSA's starts wherever its library is installed
+// and fails only as its device opens (a container, an SSH session on a
+// server), and PulseAudio's reason is lost. So each driver is tried here, in
+// SDL's order, up to an open output, and when none opens the line gives
+// every one's reason.
+void open_first_audio_output() {
     std::string reasons;
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
         const std::string name = SDL_GetAudioDriver(i);
@@ -46,8 +70,15 @@ void start_first_audio_driver() {
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
         SDL_ClearError();
         forget_chatter();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return;
-        const std::string why = SDL_GetError();
+        std::string why;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            if (open_mixer()) return;
+            why = Mix_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        } else {
+            why = SDL_GetError();
+        }
+        if (name == "pipewire") why = errno_in_words(why);
         reasons += (reasons.empty() ? "" : "; ") + name + ": " + (why.empty() ? "did not start" : why);
     }
     // Each reason is given; what the libraries said while the last driver
@@ -64,19 +95,14 @@ void open_audio_output() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const char* asked = SDL_getenv("SDL_AUDIODRIVER");
     if (asked == nullptr || *asked == '\0') {
-        start_first_audio_driver();
+        open_first_audio_output();
     } else {
         forget_chatter();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             fail_with_chatter(std::string("cannot start audio: ") + SDL_GetError());
+        if (!open_mixer())
+            fail_with_chatter(std::string("cannot open the audio output (") + SDL_GetCurrentAudioDriver() +
+                              "): " + Mix_GetError());
     }
-    const int frames = mixing_buffer_frames();
-    // What a driver said as it started (PulseAudio's missing cookie, SDL's
-    // warning about its disk driver) does not explain why the output or a
-    // clip fails.
-    forget_chatter();
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, frames) != 0)
-        fail_with_chatter(std::string("cannot open the audio output (") + SDL_GetCurrentAudioDriver() +
-                          "): " + Mix_GetError());
     count_mixed_frames();
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+
+#include "sound/pcm_layout.h"
 
 // Whether `file` (its first bytes suffice) is a WAV file as SDL2_mixer
 // tells one: "RIFF", or "WAVE" where a writer left the RIFF header out.
@@ -13,3 +16,9 @@ bool is_wav(const unsigned char* file, std::size_t size);
 // takes a data chunk's size on trust: it would allocate 4 GiB for a second
 // of sound, which fails under a memory limit and takes that much on Windows.
 void bound_wav_chunks(unsigned char* file, std::size_t size);
+
+// What SDL's WAV loader will hand over for the file held in `file`, its
+// chunks already bounded: the length from the fmt chunk (for ADPCM, its
+// frames per block) and the data chunk's size, without decoding anything.
+// Nothing for a file whose format it cannot tell.
+std::optional<PcmLayout> wav_layout(const unsigned char* file, std::size_t size);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -17,6 +18,7 @@
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
 #include "morse/text_to_morse.h"
+#include "odd_clips.h"
 #include "silent_mp3.h"
 #include "through_shell.h"
 
@@ -165,7 +167,8 @@ class ClipsUnderALimit : public testing::TestWithParam<std::tuple<harness::Build
 
 TEST_P(ClipsUnderALimit, AreToldTruly) {
     const auto& [build, clip] = GetParam();
-    if (SANITIZED) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    if (SANITIZED && clip.limit.starts_with("ulimit -v"))
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
     const std::filesystem::path workdir = make_workdir();
     if (clip.dot_clip)
         std::ofstream(workdir / "assets/fx/short_beep.mp3", std::ios::binary | std::ios::trunc) << clip.dot_clip();
@@ -189,6 +192,13 @@ std::vector<harness::Build> native_linux_builds() {
 // SDL allocated what the header said, which a limit refuses.
 std::string wav_sized_as_a_stream() { return harness::sized_as_a_stream(harness::silent_wav(44100, 44100)); }
 
+// 2 MiB of the long beep's frames, each followed by a stray frame header:
+// 1.7 MB of the decoder's warnings.
+std::string mp3_that_makes_the_decoder_warn() {
+    std::ifstream beep(make_workdir() / "assets/fx/long_beep.mp3", std::ios::binary);
+    return noisy_mp3(std::string(std::istreambuf_iterator<char>(beep), {}), 2 << 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Limits, ClipsUnderALimit,
     testing::Combine(
@@ -203,6 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
             LimitedClip{"wav_claiming_4_GiB_in_300_MB", "ulimit -v 300000", wav_sized_as_a_stream,
                         PROMPT + shown("•") + PROMPT, END_OF_INPUT},
             // Decoding five minutes takes about 110 MB more than the start.
+            // What the libraries write while they start is caught in a pipe,
+            // which no file size limit touches: caught in a file, these
+            // ended the program by SIGXFSZ, saying nothing.
+            LimitedClip{"decoder_warnings_under_ulimit_f_256", "ulimit -f 256", mp3_that_makes_the_decoder_warn,
+                        PROMPT + shown("•") + PROMPT, END_OF_INPUT},
+            // PulseAudio sizes its shared memory by ftruncate, which the limit
+            // refuses: that is no reason to die either.
+            LimitedClip{"no_sound_server_under_ulimit_f_0",
+                        "ulimit -f 0\nexport SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:/nonexistent", {}, "",
+                        "ditwell: cannot start audio: Could not setup connection to PulseAudio (ftruncate() failed: "
+                        "File too large)\n"},
             LimitedClip{"five_minutes_in_100_MB", "ulimit -v 100000", [] { return harness::silent_mp3(298); },
                         "", "ditwell: out of memory\n"})),
     build_and_case_name<LimitedClip>);

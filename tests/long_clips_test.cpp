@@ -15,6 +15,7 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "odd_clips.h"
 #include "silent_mp3.h"
 
 namespace fs = std::filesystem;
@@ -138,7 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
             Length{"wav_of_1_s_whose_header_claims_4_GiB",
                    [] { return harness::sized_as_a_stream(silent_wav(44100, 44100)); }, false},
             Length{"wav_of_2000_s_at_8_kHz_in_16_MB", [] { return silent_wav(8000, 2000 * 8000); }, true},
-            Length{"wav_at_1_kHz_in_16_MB", [] { return silent_wav(1000, 16000 * 1000); }, true})),
+            Length{"wav_at_1_kHz_in_16_MB", [] { return silent_wav(1000, 16000 * 1000); }, true},
+            // Decoded first to learn its length, it took 110 MB.
+            Length{"ms_adpcm_wav_of_68_minutes_in_16_MiB", [] { return ms_adpcm_wav(16 << 20); }, true},
+            // At rates this low the mixer's conversion size wrapped, and the
+            // conversion wrote far past it: every build crashed.
+            Length{"aiff_of_12174_frames_at_2_Hz", [] { return aiff_at(2, 12174); }, true},
+            Length{"aiff_of_66943_frames_at_11_Hz", [] { return aiff_at(11, 66943); }, true},
+            Length{"voc_of_12174_bytes_at_2_Hz", [] { return voc_at(2, 12174); }, true},
+            // An AIFF plays what it holds whatever its COMM chunk claims: it
+            // was called too long, or unreadable, the mixer leaking 200 MiB.
+            Length{"aiff_of_854_bytes_claiming_300_Mi_frames", [] { return aiff_at(44100, 800, 300u << 20); }, false},
+            Length{"aiff_of_854_bytes_claiming_200_Mi_frames", [] { return aiff_at(44100, 800, 200u << 20); }, false})),
     build_and_case_name<Length>);
 
 }  // namespace

@@ -14,12 +14,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <tuple>
 #include <string>
 #include <vector>
 
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "odd_clips.h"
+#include "silent_mp3.h"
 
 namespace fs = std::filesystem;
 
@@ -134,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"no_audio_device", {},
                      {"SDL_AUDIODRIVER=", "XDG_RUNTIME_DIR=/nonexistent", "PULSE_SERVER=unix:/nonexistent",
                       "ALSA_CONFIG_PATH=/nonexistent"},
-                     "ditwell: cannot open the audio output (", "\n"},
+                     "ditwell: cannot start audio: no audio driver started (", ")\n"},
         StartFailure{"dot_clip_is_a_folder",
                      [](const fs::path& fx) {
                          fs::remove(fx / "short_beep.mp3");
@@ -186,22 +189,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "ditwell: cannot open the audio output (alsa): ", "(ALSA lib: Unknown PCM nosuch)\n"},
         StartFailure{"no_driver_chosen_no_sound_server_no_alsa_setup", {},
                      with(NO_SOUND_SERVER, "ALSA_CONFIG_PATH=/nonexistent"),
-                     "ditwell: cannot open the audio output (", "\n"})),
+                     "ditwell: cannot start audio: no audio driver started (pulseaudio: ", ")\n"})),
     build_and_case_name<StartFailure>);
 
 // The machine as it is, with no driver chosen and no sound server: on one
-// without a sound card, ALSA has eight lines of its own to say.
-TEST(StartUpWithoutSoundCard, LeavesOneLine) {
+// without a sound card, ALSA has eight lines of its own to say. ALSA's
+// driver starts wherever its library is installed and fails only as its
+// device opens; PulseAudio's and PipeWire's reasons must not be lost to it,
+// and PipeWire's, a number from the system, is given in words.
+TEST(StartUpWithoutSoundCard, LeavesOneLineWithEveryDriversReason) {
     std::ifstream cards("/proc/asound/cards");
     std::string first_line;
     std::getline(cards, first_line);
     if (cards && first_line.find("no soundcards") == std::string::npos)
         GTEST_SKIP() << "this machine has a sound card";
-    const harness::Ran run = run_ditwell(make_workdir(), "e\n", NO_SOUND_SERVER);
+    const harness::Ran run =
+        run_ditwell(make_workdir(), "e\n", with(NO_SOUND_SERVER, "PULSE_SERVER=unix:/nonexistent"));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exit.exit_code, 1);
-    EXPECT_TRUE(run.err.starts_with("ditwell: cannot open the audio output (")) << run.err;
+    EXPECT_TRUE(run.err.starts_with("ditwell: cannot start audio: no audio driver started (pulseaudio: Could not "
+                                    "setup connection to PulseAudio; alsa: ALSA: Couldn't open audio device: "))
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with(")\n")) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    const size_t pipewire = run.err.find("pipewire: ");
+    if (pipewire != std::string::npos) {
+        const std::string reason = run.err.substr(pipewire, run.err.find(';', pipewire) - pipewire);
+        EXPECT_FALSE(std::regex_search(reason, std::regex("\\(\\d+\\)"))) << reason;
+    }
+}
+
+// In the sanitizer build, a report the sanitizer raises while the libraries'
+// words are caught (here an allocation over a limit set for the run, as the
+// clip's samples are joined) reaches standard error whole: caught with the
+// libraries' words, it was thrown away, leaving a bare status.
+TEST(SanitizerReport, ReachesStandardErrorWhileTheLibrariesAreCaught) {
+    if (!SANITIZED) GTEST_SKIP() << "this tree's program is not built with AddressSanitizer";
+    const fs::path workdir = make_workdir();
+    write_file(workdir / DOT, harness::silent_mp3(60));
+    const harness::Ran run =
+        run_ditwell(workdir, "e\n", {"ASAN_OPTIONS=max_allocation_size_mb=1:allocator_may_return_null=0"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.exit.exit_code, 0);
+    EXPECT_NE(run.err.find("ERROR: AddressSanitizer: requested allocation size"), std::string::npos) << run.err;
 }
 
 // A clip cut short still decodes, with a warning from the decoder: the start
@@ -218,16 +248,19 @@ TEST_P(StartUpWithCutClip, SaysNothing) {
 INSTANTIATE_TEST_SUITE_P(Builds, StartUpWithCutClip, testing::ValuesIn(harness::builds_under_test()),
                          build_test_name);
 
-// With /tmp read-only (a read-only bind mount, a hardened service), what
-// the libraries say is caught all the same: a failure still leaves one
-// line, and a good start none. The Linux builds, each in a mount namespace
-// of its own where /tmp is bound read-only.
+// With /tmp read-only (a read-only bind mount, a hardened service) and
+// memfd_create refused (a sandbox's seccomp filter, answering ENOSYS or
+// EPERM), what the libraries say is caught all the same: a failure still
+// leaves one line, and a good start none. The Linux builds, each in a mount
+// namespace of its own where /tmp is bound read-only; the filter is left
+// out under emulation, where it would bind the emulator.
 struct ReadOnlyTmpCase {
     const char* name;
     std::function<void(const fs::path& fx)> spoil;
     std::vector<std::string> env;
     std::string out;
     std::string err;
+    std::string memfd_error = "38";  // ENOSYS, as a kernel without it
 };
 
 void PrintTo(const ReadOnlyTmpCase& c, std::ostream* os) { *os << c.name; }
@@ -241,6 +274,7 @@ TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
     const fs::path workdir = make_workdir();
     if (tmp_case.spoil) tmp_case.spoil(workdir / "assets/fx");
     harness::Launch launch = harness::ditwell_launch(workdir, false, tmp_case.env, build);
+    if (!harness::emulated(build)) launch.argv.insert(launch.argv.begin(), {REFUSED_MEMFD, tmp_case.memfd_error});
     launch.argv.insert(launch.argv.begin(), {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c",
                                              std::string(READ_ONLY_TMP) + "\nexec \"$@\"", "sh"});
     harness::Launch probe = launch;
@@ -249,6 +283,7 @@ TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
     if (harness::run(probe, "", std::chrono::seconds(10)).exit.exit_code != 0)
         GTEST_SKIP() << "no mount namespace with a read-only /tmp here";
     const harness::Ran run = run_program(launch, "e\n");
+    if (run.exit.exit_code == 125) GTEST_SKIP() << "no seccomp filter can be set here";
     EXPECT_EQ(run.out, tmp_case.out);
     EXPECT_EQ(run.err, tmp_case.err);
     EXPECT_EQ(run.exit.exit_code, 1);
@@ -263,10 +298,25 @@ INSTANTIATE_TEST_SUITE_P(
             ReadOnlyTmpCase{"unknown_alsa_device", {}, {"SDL_AUDIODRIVER=alsa", "AUDIODEV=nosuch"}, "",
                             "ditwell: cannot open the audio output (alsa): ALSA: Couldn't open audio device: "
                             "No such file or directory (ALSA lib: Unknown PCM nosuch)\n"},
+            // The MP3 decoder warns at every frame, 1.7 MB in all: 932 of
+            // its lines reached the console.
+            ReadOnlyTmpCase{"dot_clip_that_makes_the_decoder_warn",
+                            [](const fs::path& fx) {
+                                std::ifstream beep(fx / "long_beep.mp3", std::ios::binary);
+                                write_file(fx / "short_beep.mp3",
+                                           noisy_mp3(std::string(std::istreambuf_iterator<char>(beep), {}), 2 << 20));
+                            },
+                            {}, PROMPT + shown("•") + PROMPT, END_OF_INPUT},
             // The MP3 decoder warns of a cut stream.
             ReadOnlyTmpCase{"dot_clip_cut_after_2000_bytes",
                             [](const fs::path& fx) { keep_first_bytes(fx / "short_beep.mp3", 2000); }, {},
-                            PROMPT + shown("•") + PROMPT, END_OF_INPUT})),
+                            PROMPT + shown("•") + PROMPT, END_OF_INPUT},
+            // PulseAudio's shared memory refused, then ALSA's lookups, each
+            // in lines of its own; refused as a sandbox refuses, EPERM.
+            ReadOnlyTmpCase{"the_pulseaudio_driver_without_a_server", {},
+                            {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:/nonexistent"}, "",
+                            "ditwell: cannot start audio: Could not setup connection to PulseAudio (shared memfd "
+                            "open() failed: Operation not permitted)\n", "1"})),
     build_and_case_name<ReadOnlyTmpCase>);
 
 // The portable program loads the sound libraries it finds when it starts.

@@ -6,9 +6,12 @@
 
 #include <string>
 
-// Sends standard error into a scratch file, keeping a copy of the real one
-// for diagnostics, until stop_catching_chatter or silence_chatter. Needs one
-// free descriptor besides standard error's own; does nothing without it.
+// Sends standard error into a pipe that a thread drains, keeping its first
+// few KiB and a copy of the real standard error for diagnostics, until
+// stop_catching_chatter or silence_chatter. Needs three free descriptors
+// besides standard error's own; with only one, standard error goes to the
+// null device and a failure is told without the libraries' words; with
+// none, nothing is caught.
 void catch_chatter();
 
 // Drops what was caught so far: called before each step whose failure may

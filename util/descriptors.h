@@ -1,16 +1,18 @@
 // The few descriptor calls that shared code makes, under one name on every
 // system (POSIX has them in unistd.h, Windows in io.h with a leading
 // underscore), the names of standard error and the null device, and a
-// scratch file.
+// pipe.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
-#include <sys/mman.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -26,10 +28,11 @@ inline int close_descriptor(int fd) { return _close(fd); }
 inline long write_some(int fd, const void* bytes, std::size_t size) {
     return _write(fd, bytes, static_cast<unsigned>(size));
 }
-inline int empty_file(int fd) { return _chsize(fd, 0); }
-// A file of the C library's in the system's temporary place, gone once
-// closed.
-inline std::FILE* open_scratch_file() { return std::tmpfile(); }
+inline long read_some(int fd, void* bytes, std::size_t size) {
+    return _read(fd, bytes, static_cast<unsigned>(size));
+}
+// Kept from the programs the process may start, as on Linux.
+inline int open_pipe(int ends[2]) { return _pipe(ends, 1 << 16, _O_BINARY | _O_NOINHERIT); }
 #else
 inline constexpr char NULL_DEVICE[] = "/dev/null";
 inline int descriptor_of(std::FILE* file) { return fileno(file); }
@@ -38,15 +41,11 @@ inline int duplicate(int fd) { return dup(fd); }
 inline int duplicate_onto(int fd, int target) { return dup2(fd, target); }
 inline int close_descriptor(int fd) { return close(fd); }
 inline long write_some(int fd, const void* bytes, std::size_t size) { return write(fd, bytes, size); }
-inline int empty_file(int fd) { return ftruncate(fd, 0); }
-// A file in memory, gone once closed: it needs no writable /tmp (which a
-// hardened service or a read-only bind mount may not have), and it takes
-// one descriptor, like any file.
-inline std::FILE* open_scratch_file() {
-    const int fd = memfd_create("ditwell", MFD_CLOEXEC);
-    if (fd < 0) return std::tmpfile();  // a kernel without it, or a sandbox that forbids it
-    std::FILE* file = fdopen(fd, "w+b");
-    if (file == nullptr) close(fd);
-    return file;
+inline long read_some(int fd, void* bytes, std::size_t size) {
+    long got;
+    do got = read(fd, bytes, size);
+    while (got < 0 && errno == EINTR);
+    return got;
 }
+inline int open_pipe(int ends[2]) { return pipe2(ends, O_CLOEXEC); }
 #endif
