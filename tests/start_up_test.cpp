@@ -274,7 +274,7 @@ TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
     const fs::path workdir = make_workdir();
     if (tmp_case.spoil) tmp_case.spoil(workdir / "assets/fx");
     harness::Launch launch = harness::ditwell_launch(workdir, false, tmp_case.env, build);
-    if (!harness::emulated(build)) launch.argv.insert(launch.argv.begin(), {REFUSED_MEMFD, tmp_case.memfd_error});
+    if (!build.emulated) launch.argv.insert(launch.argv.begin(), {REFUSED_MEMFD, tmp_case.memfd_error});
     launch.argv.insert(launch.argv.begin(), {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c",
                                              std::string(READ_ONLY_TMP) + "\nexec \"$@\"", "sh"});
     harness::Launch probe = launch;
