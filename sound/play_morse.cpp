@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "morse/morse_book.h"
+#include "morse/signs.h"
 #include "sound/play_morse.h"
 #include "sound/mixed_frames.h"
 #include "sound/padded_clips.h"
