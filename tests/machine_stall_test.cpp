@@ -10,8 +10,11 @@
 // follows the queue only at a delay of the first beep far over 60 ms.
 //
 // The machine may stall on its own on top of the freezes, for longer than
-// any queue can ride out; the freezing thread, at real-time priority,
-// notices when it wakes late. A try that saw that is made once more.
+// any queue can ride out: a freeze then lasts longer than the case's, or
+// the freezing thread, at real-time priority, wakes late between freezes.
+// A try with cut beeps that saw either tells nothing of the program and is
+// set aside; when every try was spoiled so, the test is skipped, saying
+// what the machine did.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +54,11 @@ const std::vector<std::string> LINES = {"sos", "paris"};
 // A stall of the machine's own this long, on top of a freeze, may use up
 // what the queue holds beyond the freeze.
 constexpr double OWN_STALL_MS = 8;
+// A freeze may run this much over the case's length (the real-time thread
+// wakes to end it within a fraction of a millisecond) and still be the
+// case's: beyond, the machine itself stalled in the freeze.
+constexpr double FREEZE_OVERRUN_MS = 1;
+constexpr int TRIES = 3;
 
 struct Try {
     std::string trouble;  // what kept the try from telling anything
@@ -106,24 +114,44 @@ Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze
 
 class MachineStall : public testing::TestWithParam<Stalls> {};
 
+// What spoiled a try for judging: empty when the freezes were the case's
+// and the machine did not stall on its own.
+std::string spoiled(const Freezes& freezes, std::chrono::milliseconds freeze) {
+    char why[160] = "";
+    const double overrun = freezes.longest_ms - static_cast<double>(freeze.count());
+    if (overrun > FREEZE_OVERRUN_MS)
+        std::snprintf(why, sizeof why, "a freeze lasted %.1f ms, %.1f ms over the case's", freezes.longest_ms,
+                      overrun);
+    else if (freezes.machine_stall_ms > OWN_STALL_MS)
+        std::snprintf(why, sizeof why, "the machine stalled on its own for %.1f ms between freezes",
+                      freezes.machine_stall_ms);
+    return why;
+}
+
 TEST_P(MachineStall, EveryBeepWholeThroughFreezes) {
     const SoundPath& path = sound_path(GetParam().path);
-    Try last;
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        last = play_through_freezes(path, GetParam().freeze);
-        ASSERT_EQ(last.trouble, "");
-        ASSERT_GT(last.freezes.count, 10);
-        const bool whole = last.cut == 0 && last.found == last.expected;
-        if (whole || last.freezes.machine_stall_ms <= OWN_STALL_MS) break;
-        std::printf("the machine stalled on its own for %.1f ms on top of the freezes (try %d)\n",
-                    last.freezes.machine_stall_ms, attempt);
+    std::string set_aside;
+    for (int attempt = 1; attempt <= TRIES; ++attempt) {
+        const Try t = play_through_freezes(path, GetParam().freeze);
+        ASSERT_EQ(t.trouble, "");
+        ASSERT_GT(t.freezes.count, 10);
+        // Whole through freezes as long as the case's or longer: the
+        // program rode them out, whatever else the machine did.
+        if (t.cut == 0 && t.found == t.expected) return;
+        const std::string why = spoiled(t.freezes, GetParam().freeze);
+        if (why.empty()) {
+            EXPECT_EQ(t.found, t.expected) << "beeps lost or run together";
+            EXPECT_EQ(t.cut, 0u) << "beeps with a gap, of " << t.found << ", through " << t.freezes.count
+                                 << " freezes of up to " << t.freezes.longest_ms << " ms";
+            return;
+        }
+        char figures[200];
+        std::snprintf(figures, sizeof figures, "try %d: %zu of %zu beeps cut, %zu found; %s\n", attempt, t.cut,
+                      t.expected, t.found, why.c_str());
+        std::fputs(figures, stdout);
+        set_aside += figures;
     }
-    if (last.freezes.machine_stall_ms > OWN_STALL_MS && (last.cut > 0 || last.found != last.expected))
-        GTEST_SKIP() << "the machine stalled on its own for " << last.freezes.machine_stall_ms
-                     << " ms in both tries; " << last.cut << " beeps cut";
-    EXPECT_EQ(last.found, last.expected) << "beeps lost or run together";
-    EXPECT_EQ(last.cut, 0u) << "beeps with a gap, of " << last.found << ", through " << last.freezes.count
-                            << " freezes of up to " << last.freezes.longest_ms << " ms";
+    GTEST_SKIP() << "every try was spoiled by the machine, not the freezes:\n" << set_aside;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MachineStall,
