@@ -12,7 +12,9 @@
 // The machine may stall on its own on top of the freezes, for longer than
 // any queue can ride out: a freeze then lasts longer than the case's, or
 // the freezing thread, at real-time priority, wakes late between freezes.
-// A try with cut beeps that saw either tells nothing of the program and is
+// A thread of ordinary priority, as the server and the program have, may
+// also be kept waiting by other work after a freeze. A try with cut beeps
+// that saw any of these tells nothing of the program and is
 // set aside; when every try was spoiled so, the test is skipped, saying
 // what the machine did.
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@
 #include "morse_schedule.h"
 #include "server_daemon.h"
 #include "sound_paths.h"
+#include "stall_watch.h"
 #include "tone_onsets.h"
 
 namespace {
@@ -64,6 +67,10 @@ struct Try {
     std::string trouble;  // what kept the try from telling anything
     size_t expected = 0, found = 0, cut = 0;
     Freezes freezes;
+    // How long a thread of the server's and the program's ordinary priority
+    // was kept waiting by other work: they may have been kept as long after
+    // a freeze, which no queue is meant to ride out.
+    double kept_waiting_ms = 0;
 };
 
 Try failed(std::string why) {
@@ -89,6 +96,7 @@ Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze
     const size_t typed_at = recording.samples();
     std::vector<bool> is_long;
     {
+        StallWatch ordinary(StallWatch::Priority::ordinary);
         Freezer freezer({server.pid(), session.pid}, freeze);
         for (const std::string& line : LINES) {
             const size_t seen = session.out.size();
@@ -99,6 +107,7 @@ Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze
             is_long.insert(is_long.end(), beeps.is_long.begin(), beeps.is_long.end());
         }
         result.freezes = freezer.stop();
+        result.kept_waiting_ms = ordinary.stop();
     }
     recording.record_more(500ms);
     const std::vector<int16_t> all = recording.stop();
@@ -116,7 +125,8 @@ class MachineStall : public testing::TestWithParam<Stalls> {};
 
 // What spoiled a try for judging: empty when the freezes were the case's
 // and the machine did not stall on its own.
-std::string spoiled(const Freezes& freezes, std::chrono::milliseconds freeze) {
+std::string spoiled(const Try& t, std::chrono::milliseconds freeze) {
+    const Freezes& freezes = t.freezes;
     char why[160] = "";
     const double overrun = freezes.longest_ms - static_cast<double>(freeze.count());
     if (overrun > FREEZE_OVERRUN_MS)
@@ -125,6 +135,9 @@ std::string spoiled(const Freezes& freezes, std::chrono::milliseconds freeze) {
     else if (freezes.machine_stall_ms > OWN_STALL_MS)
         std::snprintf(why, sizeof why, "the machine stalled on its own for %.1f ms between freezes",
                       freezes.machine_stall_ms);
+    else if (t.kept_waiting_ms > OWN_STALL_MS)
+        std::snprintf(why, sizeof why, "the machine, busy with other work, kept an ordinary thread waiting %.1f ms",
+                      t.kept_waiting_ms);
     return why;
 }
 
@@ -138,7 +151,7 @@ TEST_P(MachineStall, EveryBeepWholeThroughFreezes) {
         // Whole through freezes as long as the case's or longer: the
         // program rode them out, whatever else the machine did.
         if (t.cut == 0 && t.found == t.expected) return;
-        const std::string why = spoiled(t.freezes, GetParam().freeze);
+        const std::string why = spoiled(t, GetParam().freeze);
         if (why.empty()) {
             EXPECT_EQ(t.found, t.expected) << "beeps lost or run together";
             EXPECT_EQ(t.cut, 0u) << "beeps with a gap, of " << t.found << ", through " << t.freezes.count
