@@ -352,8 +352,8 @@ void peak_memory(benchmark::State& state, const Feed& feed, std::string_view exp
     state.counters["fork_floor_MiB"] = floor;
 }
 
-// A short session as typed: one word that sounds (about 3 s of beeps) and one
-// line with a character outside the book.
+// A short session as typed: one word that sounds (SOS, nine beeps and their
+// waits) and one line with a character outside the book.
 void BM_PeakMemory_ShortSession(benchmark::State& state) {
     peak_memory(state, Feed::just("sos\nHi there!\n"), shown("\u2022\u2022\u2022 --- \u2022\u2022\u2022"), 0);
 }

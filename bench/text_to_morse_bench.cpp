@@ -24,15 +24,16 @@ std::string repeated(std::string_view pattern, size_t bytes) {
 }
 
 // Letters of both cases (upper case is accepted by lowering), figures and
-// blanks, as someone would type them: 64 bytes, all in the book.
+// blanks, as someone would type them, all in the book.
 constexpr std::string_view ACCEPTED =
     "The quick brown fox 1 jumps over 23 lazy dogs at 4567 Elm Road 8";
 
-// Punctuation and a non-ASCII letter: 16 bytes, none of it in the book, so
-// every character turns into the marker.
+// Punctuation and a non-ASCII letter, none of it in the book, so every
+// character turns into the marker.
 constexpr std::string_view REFUSED = "\u00e9!\u00e9?\u00e9.\u00e9,\u00e9;:";
 
-static_assert(ACCEPTED.size() == 64 && REFUSED.size() == 16);
+// So that repeated() never cuts a character in two.
+static_assert(LINE_BYTES % ACCEPTED.size() == 0 && LINE_BYTES % REFUSED.size() == 0);
 
 // Whether each conversion starts with the memory its output grows into
 // already mapped (as in a long run of lines, once the allocator has settled)

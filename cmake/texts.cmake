@@ -7,7 +7,7 @@
 # The files read here: a change to one of them configures the tree again
 # at the next build, so that the documents never show an old text.
 set(DITWELL_TEXT_SOURCES
-  dialogue/texts.h dialogue/interrupt.h morse/morse_book.h sound/waits.h sound/server_queue.cpp
+  dialogue/texts.cpp dialogue/interrupt.h morse/morse_book.cpp sound/waits.h sound/server_queue.cpp
   util/fail.h sound/load_clip.cpp packaging/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DITWELL_TEXT_SOURCES})
 
@@ -47,14 +47,14 @@ function(ditwell_read_number variable file name)
   set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
-ditwell_read_text(DITWELL_PROMPT dialogue/texts.h PROMPT)
-ditwell_read_text(DITWELL_HEADING dialogue/texts.h HEADING)
-ditwell_read_text(DITWELL_RULE dialogue/texts.h RULE)
-ditwell_read_text(DITWELL_REFUSAL dialogue/texts.h REFUSAL)
-ditwell_read_text(DITWELL_END_OF_INPUT_WORDS dialogue/texts.h END_OF_INPUT)
+ditwell_read_text(DITWELL_PROMPT dialogue/texts.cpp PROMPT)
+ditwell_read_text(DITWELL_HEADING dialogue/texts.cpp HEADING)
+ditwell_read_text(DITWELL_RULE dialogue/texts.cpp RULE)
+ditwell_read_text(DITWELL_REFUSAL dialogue/texts.cpp REFUSAL)
+ditwell_read_text(DITWELL_END_OF_INPUT_WORDS dialogue/texts.cpp END_OF_INPUT)
 ditwell_read_text(DITWELL_INTERRUPTED_WORDS dialogue/interrupt.h INTERRUPTED_WORDS)
 ditwell_read_text(DITWELL_DIAGNOSTIC_PREFIX util/fail.h DIAGNOSTIC_PREFIX)
-ditwell_read_text(DITWELL_BOOK_IN_WORDS morse/morse_book.h BOOK_IN_WORDS)
+ditwell_read_text(DITWELL_BOOK_IN_WORDS morse/morse_book.cpp BOOK_IN_WORDS)
 ditwell_read_wait(DITWELL_DOT_WAIT DOT_WAIT)
 ditwell_read_wait(DITWELL_OTHER_WAIT OTHER_WAIT)
 ditwell_read_wait(DITWELL_STALL_LIMIT STALL_LIMIT)

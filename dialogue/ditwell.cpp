@@ -1,6 +1,6 @@
-#include "dialogue/ditwell.h"
-
+// The prompt loop: the whole life of the program.
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,11 +14,11 @@
 
 namespace {
 
-// Reads the next line a piece at a time and returns its Morse text. Once a
-// piece holds a character outside the book, the line's fate is known: the
-// rest of it is dropped as it is read, and the marker alone is returned. So
+// Reads the next line a piece at a time and returns its Morse text, or
+// nothing for a line with a character outside the book. Once a piece holds
+// one, the line's fate is known: the rest of it is dropped as it is read. So
 // a refused line costs the same memory however long it is.
-std::string read_morse_line() {
+std::optional<std::string> read_morse_line() {
     std::string converted_text;
     std::string piece;
     for (;;) {
@@ -27,7 +27,7 @@ std::string read_morse_line() {
         if (morse.find(UNKNOWN_MARKER) != std::string::npos) {
             std::string().swap(converted_text);  // hand its memory back now
             if (!last) skip_rest_of_line();
-            return std::string(UNKNOWN_MARKER);
+            return std::nullopt;
         }
         if (!converted_text.empty() && !morse.empty()) converted_text += ' ';
         converted_text += morse;
@@ -35,9 +35,11 @@ std::string read_morse_line() {
     }
 }
 
-}  // namespace
-
-void ditwell() {
+// Clears the console, starts the sound, then asks for lines over and over,
+// showing and playing each one the code book covers and refusing the rest.
+// Never returns: the program ends at the end of input, on Ctrl+C, or when the
+// sound cannot start.
+[[noreturn]] void ditwell() {
     end_on_interrupt();
     std::set_new_handler([] { fail("out of memory"); });
     prepare_console();
@@ -46,18 +48,19 @@ void ditwell() {
     finish_clearing_console();
     for (;;) {
         write_out(texts::PROMPT);
-        const std::string converted_text = read_morse_line();
-        if (converted_text.find(UNKNOWN_MARKER) == std::string::npos) {
+        if (const std::optional<std::string> converted_text = read_morse_line()) {
             write_out(texts::HEADING);
-            write_out(converted_text);
+            write_out(*converted_text);
             write_out("\n");
             write_out(texts::RULE);
             flush_out();  // the line must be on screen while it sounds
-            play_morse(converted_text);
+            play_morse(*converted_text);
         } else {
             write_out(texts::REFUSAL);
         }
     }
 }
+
+}  // namespace
 
 int main() { ditwell(); }

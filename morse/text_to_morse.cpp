@@ -6,7 +6,6 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <new>
 
@@ -14,26 +13,9 @@
 
 namespace {
 
-// Every key in the book is ASCII, so a table indexed by code point finds a
-// code in one step; an empty entry means "not in the book".
-constexpr bool keys_are_ascii() {
-    for (const auto& entry : morse_book)
-        if (entry.first >= 128) return false;
-    return true;
-}
-static_assert(keys_are_ascii(),
-              "morse_book: every key must be an ASCII character; the conversion looks codes up "
-              "in a table of 128 entries (widen ascii_codes in text_to_morse.cpp to take others)");
-
-constexpr std::array<std::string_view, 128> ascii_codes = [] {
-    std::array<std::string_view, 128> codes{};
-    for (const auto& [key, code] : morse_book)
-        if (key < codes.size()) codes[key] = code;
-    return codes;
-}();
-
+// One step per character: the book's keys are all ASCII.
 std::string_view code_for(UChar32 c) {
-    if (c >= 0 && c < 128 && !ascii_codes[c].empty()) return ascii_codes[c];
+    if (c >= 0 && static_cast<size_t>(c) < ASCII_KEYS && !CODE_OF_ASCII[c].empty()) return CODE_OF_ASCII[c];
     return UNKNOWN_MARKER;
 }
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "morse/morse_book.h"
+#include "morse/signs.h"
 #include "sound/play_morse.h"
 #include "sound/mixed_frames.h"
 #include "sound/padded_clips.h"
@@ -22,11 +22,10 @@ using Seconds = std::chrono::duration<double>;
 // Short enough to catch every pass of the smallest mixing buffer.
 constexpr Seconds SHORTEST_SLEEP = milliseconds(1);
 
-// Set once a wait has seen the stream stand still for STALL_LIMIT: from then
-// on lines are paced by the clock alone, silently, until the frame count
-// moves past where it stood.
-bool stream_stopped = false;
-int64_t frames_when_stopped = 0;
+// Where the frame count stood when a wait saw the stream stand still for
+// STALL_LIMIT; nothing while it moves. While it is set, lines are paced by
+// the clock alone, silently, until the frame count moves past it.
+std::optional<int64_t> frames_when_stopped;
 
 UChar32 sign_of(std::string_view sign) {
     UChar32 c;
@@ -52,7 +51,6 @@ bool wait_for_frame(int64_t frame) {
             seen = now;
             still = Seconds(0);
         } else if (still >= STALL_LIMIT) {
-            stream_stopped = true;
             frames_when_stopped = now;
             return false;
         }
@@ -103,15 +101,15 @@ void play_morse(std::string_view converted_text) {
         UChar32 c;
         U8_NEXT(text, i, length, c);
         if (c == short_sign || c == long_sign) {
-            if (stream_stopped) {
+            if (frames_when_stopped) {
                 std::this_thread::sleep_until(clock_start + elapsed);
-                if (mixed_frames() != frames_when_stopped) {
+                if (mixed_frames() != *frames_when_stopped) {
                     // It moves again: this beep goes on the next frame mixed.
-                    stream_stopped = false;
+                    frames_when_stopped.reset();
                     line_start = mixed_frames() - frames_in(elapsed);
                 }
             }
-            if (!stream_stopped) {
+            if (!frames_when_stopped) {
                 const int64_t due = line_start + frames_in(elapsed);
                 if (const auto begins = start_clip(c == short_sign ? short_beep_views : long_beep_views, due))
                     line_start += *begins - due;
@@ -127,5 +125,5 @@ void play_morse(std::string_view converted_text) {
     // pass the clock decides, as a stream that keeps its own pace (SDL's
     // dummy driver) ends its passes a little before or after it.
     std::this_thread::sleep_until(clock_start + elapsed);
-    if (!stream_stopped) wait_for_frame(line_start + frames_in(elapsed) - pass_frames());
+    if (!frames_when_stopped) wait_for_frame(line_start + frames_in(elapsed) - pass_frames());
 }

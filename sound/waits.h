@@ -1,8 +1,8 @@
 // How long each sign of Morse text takes, counted from the start of its
 // beep to the start of the next sign, and how long a stalled stream may hold
-// a line up. The dot clip lasts one unit (0.1 s) and the dash three, so a
-// dot and its gap fill the 0.2 s after it. CMake reads the figures for the
-// manual page, in milliseconds as they are written here.
+// a line up. The dot clip lasts one unit, half of DOT_WAIT, and the dash
+// three, so a dot and its gap fill the DOT_WAIT after it. CMake reads the
+// figures for the manual page, in milliseconds as they are written here.
 #pragma once
 
 #include <chrono>

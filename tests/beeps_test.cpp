@@ -17,6 +17,7 @@
 #include "decoded_beeps.h"
 #include "dialogue_texts.h"
 #include "ditwell_process.h"
+#include "morse_schedule.h"
 
 namespace fs = std::filesystem;
 
@@ -24,31 +25,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Pace {
-    const char* typed;
-    double seconds;  // from the rule to the next prompt
-};
-
 // Each line's playback, timed from the rule to the next prompt, against
-// the waits written here as numbers: 0.2 s after a dot, 0.4 s after a dash,
-// a blank or a word gap. Waits never end early, so the lower bound is
-// tight. The upper one leaves room for a busy machine under the
-// sanitizers, yet the longer lines ("55", "00") are 0.5 s longer with a wait
-// 50 ms too long, which it does not leave. The disk-driver tests hold the
-// beat to the frame.
+// the length its shown Morse text has by the tests' own beat
+// (morse_schedule.h): WAIT_AFTER_DOT after a dot, WAIT_AFTER_OTHERS after
+// a dash, a blank or a word gap. Waits never end early, so the lower bound
+// is tight. The upper one leaves room for a busy machine under the
+// sanitizers, yet the longer lines ("55", "00": ten beeps each) are 0.5 s
+// longer with a wait 50 ms too long, which it does not leave.
+// The disk-driver tests hold the beat to the frame.
 TEST(Pacing, EachLineTakesItsWaits) {
-    const Pace paces[] = {{"", 0.0},   {" ", 0.4},   {"e", 0.2},   {"t", 0.4},   {"Hi", 1.6},
-                          {"SOS", 3.2}, {"a b", 2.8}, {"e ", 1.0},  {"55", 2.4},  {"00", 4.4}};
+    const char* const typed_lines[] = {"", " ", "e", "t", "Hi", "SOS", "a b", "e ", "55", "00"};
     harness::Child session = start_ditwell(make_workdir(), false);
     wait_for(session, PROMPT);
-    for (const Pace& pace : paces) {
+    for (const char* typed : typed_lines) {
         const size_t seen = session.out.size();
-        type(session, std::string(pace.typed) + "\n");
+        type(session, std::string(typed) + "\n");
         const Clock::time_point rule_seen = wait_for(session, RULE, seen);
         const Clock::time_point prompted = wait_for(session, PROMPT, session.out.find(RULE, seen));
         const double took = std::chrono::duration<double>(prompted - rule_seen).count();
-        EXPECT_GE(took, pace.seconds - 0.015) << '"' << pace.typed << '"';
-        EXPECT_LE(took, pace.seconds + 0.3) << '"' << pace.typed << '"';
+        const double seconds = static_cast<double>(schedule(shown_morse(session.out, seen)).length_ms) / 1000;
+        EXPECT_GE(took, seconds - 0.015) << '"' << typed << '"';
+        EXPECT_LE(took, seconds + 0.3) << '"' << typed << '"';
     }
     finish(session);
 }

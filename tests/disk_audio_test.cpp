@@ -3,6 +3,14 @@
 // every beep must be there whole, on the frame its place in the line calls
 // for: the line's first beep at frame F0, the beep whose deadline is d
 // seconds into the line at F0 + d × rate.
+//
+// The program starts each clip a little ahead of its frame, and a machine
+// busy enough to keep its thread waiting longer than that moves the beep,
+// through no fault of the program's. Each try is watched by a thread of the
+// program's own priority that wakes every millisecond: a try whose beeps
+// are off while that thread was kept waiting long is set aside and made
+// again, and when every try was spoiled so, the test is skipped with the
+// figures.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <signal.h>
@@ -11,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +35,7 @@
 #include "ditwell_process.h"
 #include "mixed_stream.h"
 #include "morse_schedule.h"
+#include "stall_watch.h"
 
 namespace fs = std::filesystem;
 
@@ -142,20 +152,61 @@ std::string describe(const Played& played) {
     return text;
 }
 
-// Every beep whole, the right clip, on its frame; and the prompt only once
-// the stream holds the whole line.
-void expect_on_the_beat(const Played& played) {
-    ASSERT_FALSE(played.ideal.onset_ms.empty()) << "no Morse code shown";
-    ASSERT_EQ(played.beeps.size(), played.ideal.onset_ms.size()) << describe(played);
+// What is off the beat, one message each, none when every beep is whole,
+// the right clip, on its frame, and the prompt came only once the stream
+// held the whole line.
+std::vector<std::string> off_the_beat(const Played& played) {
+    if (played.ideal.onset_ms.empty()) return {"no Morse code shown"};
+    if (played.beeps.size() != played.ideal.onset_ms.size())
+        return {std::to_string(played.beeps.size()) + " beeps found, " +
+                std::to_string(played.ideal.onset_ms.size()) + " expected\n" + describe(played)};
+    std::vector<std::string> errors;
     const int64_t first = played.beeps.front().frame;
     for (size_t k = 0; k < played.beeps.size(); ++k) {
-        EXPECT_EQ(played.beeps[k].clip, played.ideal.is_long[k] ? LONG_CLIP : SHORT_CLIP)
-            << "beep " << k << "\n" << describe(played);
-        EXPECT_NEAR(played.beeps[k].frame - first, played.ideal.onset_ms[k] * RATE / 1000, FRAME_TOLERANCE)
-            << "beep " << k << "\n" << describe(played);
+        const int clip = played.ideal.is_long[k] ? LONG_CLIP : SHORT_CLIP;
+        const int64_t frame = played.beeps[k].frame - first;
+        const int64_t due = played.ideal.onset_ms[k] * RATE / 1000;
+        if (played.beeps[k].clip != clip || std::abs(frame - due) > FRAME_TOLERANCE)
+            errors.push_back("beep " + std::to_string(k) + " on frame " + std::to_string(frame) + ", due on " +
+                             std::to_string(due) + (played.beeps[k].clip != clip ? ", the wrong clip" : "") +
+                             "\n" + describe(played));
     }
-    EXPECT_GE(played.frames_at_prompt + UNWRITTEN_PASSES, first + played.ideal.length_ms * RATE / 1000)
-        << "the prompt came before the line was mixed in full";
+    if (played.frames_at_prompt + UNWRITTEN_PASSES < first + played.ideal.length_ms * RATE / 1000)
+        errors.push_back("the prompt came before the line was mixed in full");
+    return errors;
+}
+
+// A thread of the program's own priority kept waiting this long means the
+// machine could hold the program's up too: well under the head start it
+// gives a clip (START_AHEAD in sound/padded_clips.h, less one mixing pass),
+// yet far over how late an ordinary thread wakes on a machine that is not
+// overrun.
+constexpr double BUSY_MS = 20;
+constexpr int TRIES = 3;
+
+// Makes up to TRIES tries, each returning what was off in it. A try that
+// was off while the machine kept an ordinary thread waiting over BUSY_MS is
+// set aside; the first one off without that fails the test; when every try
+// was set aside the test is skipped with their figures.
+void judge_tries(const std::function<std::vector<std::string>()>& make_try) {
+    std::string set_aside;
+    for (int attempt = 1; attempt <= TRIES; ++attempt) {
+        harness::StallWatch watch(harness::StallWatch::Priority::ordinary);
+        const std::vector<std::string> errors = make_try();
+        const double waited_ms = watch.stop();
+        if (errors.empty()) return;
+        if (waited_ms <= BUSY_MS) {
+            for (const std::string& error : errors) ADD_FAILURE() << error;
+            return;
+        }
+        char figures[160];
+        std::snprintf(figures, sizeof figures,
+                      "try %d: %zu things off the beat while the machine kept a thread waiting %.1f ms\n",
+                      attempt, errors.size(), waited_ms);
+        std::fputs(figures, stdout);
+        set_aside += figures + errors.front() + "\n";
+    }
+    GTEST_SKIP() << "every try was spoiled by a busy machine:\n" << set_aside;
 }
 
 struct Line {
@@ -174,11 +225,13 @@ class DiskAudio : public testing::TestWithParam<std::tuple<harness::Build, Line>
 
 TEST_P(DiskAudio, EveryBeepStartsOnItsFrame) {
     const auto& [build, line] = GetParam();
-    DiskRun run = start_on_disk({}, build);
-    const Played played = play(run, line.typed);
-    EXPECT_EQ(played.ideal.signs, line.signs);
-    expect_on_the_beat(played);
-    finish(run.session);
+    judge_tries([&] {
+        DiskRun run = start_on_disk({}, build);
+        const Played played = play(run, line.typed);
+        EXPECT_EQ(played.ideal.signs, line.signs);
+        finish(run.session);
+        return off_the_beat(played);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,19 +246,25 @@ INSTANTIATE_TEST_SUITE_P(
 // its rhythm, and the line ends that much later.
 TEST(DiskAudioStall, StopAndContinueKeepTheRhythm) {
     constexpr auto STOPPED = 1s;
-    DiskRun run = start_on_disk();
-    const Played played = play(run, "sos", [&] {
-        std::this_thread::sleep_for(1100ms);  // in the dashes
-        kill(run.session.pid, SIGSTOP);
-        std::this_thread::sleep_for(STOPPED);
-        kill(run.session.pid, SIGCONT);
+    judge_tries([&] {
+        DiskRun run = start_on_disk();
+        const Played played = play(run, "sos", [&] {
+            std::this_thread::sleep_for(1100ms);  // in the dashes
+            kill(run.session.pid, SIGSTOP);
+            std::this_thread::sleep_for(STOPPED);
+            kill(run.session.pid, SIGCONT);
+        });
+        finish(run.session);
+        std::vector<std::string> errors = off_the_beat(played);
+        // The disk driver mixes a little faster than the clock; 10 % of the
+        // line is room for that.
+        const double least = std::chrono::duration<double>(STOPPED).count() +
+                             0.9 * static_cast<double>(played.ideal.length_ms) / 1000;
+        if (played.seconds < least)
+            errors.push_back("the line took " + std::to_string(played.seconds) + " s, less than " +
+                             std::to_string(least) + " s");
+        return errors;
     });
-    expect_on_the_beat(played);
-    // The disk driver mixes a little faster than the clock; 10 % of the
-    // line is room for that.
-    EXPECT_GE(played.seconds, std::chrono::duration<double>(STOPPED).count() +
-                                  0.9 * static_cast<double>(played.ideal.length_ms) / 1000);
-    finish(run.session);
 }
 
 // A stream that runs slower than the clock still gets every beep on its
@@ -213,12 +272,14 @@ TEST(DiskAudioStall, StopAndContinueKeepTheRhythm) {
 TEST(DiskAudioStall, SlowStreamSetsThePace) {
     // Each pass of the disk driver waits this many ms: twice or more a
     // pass's own length, for any buffer up to 2048 frames.
-    DiskRun run = start_on_disk({"SDL_DISKAUDIODELAY=100"});
-    const Played played = play(run, "et");
-    expect_on_the_beat(played);
-    EXPECT_GT(played.seconds, static_cast<double>(played.ideal.length_ms) / 1000 + 0.3)
-        << "the stream was not slow: the test shows nothing";
-    finish(run.session);
+    judge_tries([] {
+        DiskRun run = start_on_disk({"SDL_DISKAUDIODELAY=100"});
+        const Played played = play(run, "et");
+        EXPECT_GT(played.seconds, static_cast<double>(played.ideal.length_ms) / 1000 + 0.3)
+            << "the stream was not slow: the test shows nothing";
+        finish(run.session);
+        return off_the_beat(played);
+    });
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ harness::Child start_ditwell(const std::filesystem::path& workdir, bool on_termi
                       const std::vector<std::string>& env = {},
                       const harness::Build& build = harness::native_build());
 
-// Test names for a parameter that is a build: "native", "windows".
+// Test names for a parameter that is a build: the build's name.
 std::string build_test_name(const testing::TestParamInfo<harness::Build>& info);
 
 // Test names for a build and a case with a `name`: "windows_at_once".
@@ -109,9 +109,10 @@ void wait_for_console_to_read_keys(harness::Child& session);
 Clock::time_point wait_for(harness::Child& session, std::string_view text, size_t from = 0,
                            std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// Types "SOS" (3.2 s of sound) at a program on a terminal, waits for its
-// rule and 0.3 s into the beeps, then presses Ctrl+C; fails the test unless
-// the program ends within 1 s with status 130. Returns how it ended.
+// Types "SOS" at a program on a terminal, waits for its rule and 0.3 s into
+// the beeps, then presses Ctrl+C; fails the test unless the program ends
+// within 1 s, far less than the rest of the line would sound, with status
+// 130. Returns how it ended.
 harness::Ran press_ctrl_c_during_sos(harness::Child& session, const harness::Build& build);
 
 // Closes the input, reads what is left and waits for the program to end.

@@ -1,7 +1,6 @@
 // The dialogue end to end: the built program run through pipes, as a
 // script would drive it, and on a terminal, as a person would. Every case
-// runs on each build under test: the native one, and the Windows one
-// (ditwell.exe) under Wine when the tree was configured with it.
+// runs on every build under test.
 #include <gtest/gtest.h>
 
 #include <fstream>

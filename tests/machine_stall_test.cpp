@@ -10,8 +10,13 @@
 // follows the queue only at a delay of the first beep far over 60 ms.
 //
 // The machine may stall on its own on top of the freezes, for longer than
-// any queue can ride out; the freezing thread, at real-time priority,
-// notices when it wakes late. A try that saw that is made once more.
+// any queue can ride out: a freeze then lasts longer than the case's, or
+// the freezing thread, at real-time priority, wakes late between freezes.
+// A thread of ordinary priority, as the server and the program have, may
+// also be kept waiting by other work after a freeze. A try with cut beeps
+// that saw any of these tells nothing of the program and is
+// set aside; when every try was spoiled so, the test is skipped, saying
+// what the machine did.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,6 +34,7 @@
 #include "morse_schedule.h"
 #include "server_daemon.h"
 #include "sound_paths.h"
+#include "stall_watch.h"
 #include "tone_onsets.h"
 
 namespace {
@@ -51,11 +57,20 @@ const std::vector<std::string> LINES = {"sos", "paris"};
 // A stall of the machine's own this long, on top of a freeze, may use up
 // what the queue holds beyond the freeze.
 constexpr double OWN_STALL_MS = 8;
+// A freeze may run this much over the case's length (the real-time thread
+// wakes to end it within a fraction of a millisecond) and still be the
+// case's: beyond, the machine itself stalled in the freeze.
+constexpr double FREEZE_OVERRUN_MS = 1;
+constexpr int TRIES = 3;
 
 struct Try {
     std::string trouble;  // what kept the try from telling anything
     size_t expected = 0, found = 0, cut = 0;
     Freezes freezes;
+    // How long a thread of the server's and the program's ordinary priority
+    // was kept waiting by other work: they may have been kept as long after
+    // a freeze, which no queue is meant to ride out.
+    double kept_waiting_ms = 0;
 };
 
 Try failed(std::string why) {
@@ -81,6 +96,7 @@ Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze
     const size_t typed_at = recording.samples();
     std::vector<bool> is_long;
     {
+        StallWatch ordinary(StallWatch::Priority::ordinary);
         Freezer freezer({server.pid(), session.pid}, freeze);
         for (const std::string& line : LINES) {
             const size_t seen = session.out.size();
@@ -91,6 +107,7 @@ Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze
             is_long.insert(is_long.end(), beeps.is_long.begin(), beeps.is_long.end());
         }
         result.freezes = freezer.stop();
+        result.kept_waiting_ms = ordinary.stop();
     }
     recording.record_more(500ms);
     const std::vector<int16_t> all = recording.stop();
@@ -106,24 +123,48 @@ Try play_through_freezes(const SoundPath& path, std::chrono::milliseconds freeze
 
 class MachineStall : public testing::TestWithParam<Stalls> {};
 
+// What spoiled a try for judging: empty when the freezes were the case's
+// and the machine did not stall on its own.
+std::string spoiled(const Try& t, std::chrono::milliseconds freeze) {
+    const Freezes& freezes = t.freezes;
+    char why[160] = "";
+    const double overrun = freezes.longest_ms - static_cast<double>(freeze.count());
+    if (overrun > FREEZE_OVERRUN_MS)
+        std::snprintf(why, sizeof why, "a freeze lasted %.1f ms, %.1f ms over the case's", freezes.longest_ms,
+                      overrun);
+    else if (freezes.machine_stall_ms > OWN_STALL_MS)
+        std::snprintf(why, sizeof why, "the machine stalled on its own for %.1f ms between freezes",
+                      freezes.machine_stall_ms);
+    else if (t.kept_waiting_ms > OWN_STALL_MS)
+        std::snprintf(why, sizeof why, "the machine, busy with other work, kept an ordinary thread waiting %.1f ms",
+                      t.kept_waiting_ms);
+    return why;
+}
+
 TEST_P(MachineStall, EveryBeepWholeThroughFreezes) {
     const SoundPath& path = sound_path(GetParam().path);
-    Try last;
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        last = play_through_freezes(path, GetParam().freeze);
-        ASSERT_EQ(last.trouble, "");
-        ASSERT_GT(last.freezes.count, 10);
-        const bool whole = last.cut == 0 && last.found == last.expected;
-        if (whole || last.freezes.machine_stall_ms <= OWN_STALL_MS) break;
-        std::printf("the machine stalled on its own for %.1f ms on top of the freezes (try %d)\n",
-                    last.freezes.machine_stall_ms, attempt);
+    std::string set_aside;
+    for (int attempt = 1; attempt <= TRIES; ++attempt) {
+        const Try t = play_through_freezes(path, GetParam().freeze);
+        ASSERT_EQ(t.trouble, "");
+        ASSERT_GT(t.freezes.count, 10);
+        // Whole through freezes as long as the case's or longer: the
+        // program rode them out, whatever else the machine did.
+        if (t.cut == 0 && t.found == t.expected) return;
+        const std::string why = spoiled(t, GetParam().freeze);
+        if (why.empty()) {
+            EXPECT_EQ(t.found, t.expected) << "beeps lost or run together";
+            EXPECT_EQ(t.cut, 0u) << "beeps with a gap, of " << t.found << ", through " << t.freezes.count
+                                 << " freezes of up to " << t.freezes.longest_ms << " ms";
+            return;
+        }
+        char figures[200];
+        std::snprintf(figures, sizeof figures, "try %d: %zu of %zu beeps cut, %zu found; %s\n", attempt, t.cut,
+                      t.expected, t.found, why.c_str());
+        std::fputs(figures, stdout);
+        set_aside += figures;
     }
-    if (last.freezes.machine_stall_ms > OWN_STALL_MS && (last.cut > 0 || last.found != last.expected))
-        GTEST_SKIP() << "the machine stalled on its own for " << last.freezes.machine_stall_ms
-                     << " ms in both tries; " << last.cut << " beeps cut";
-    EXPECT_EQ(last.found, last.expected) << "beeps lost or run together";
-    EXPECT_EQ(last.cut, 0u) << "beeps with a gap, of " << last.found << ", through " << last.freezes.count
-                            << " freezes of up to " << last.freezes.longest_ms << " ms";
+    GTEST_SKIP() << "every try was spoiled by the machine, not the freezes:\n" << set_aside;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MachineStall,

@@ -29,7 +29,7 @@ std::vector<std::string_view> split_on_blanks(std::string_view morse) {
 }
 
 std::string_view book_code(UChar32 c) {
-    for (const auto& [key, code] : morse_book)
+    for (const auto& [key, code] : morse_book())
         if (static_cast<UChar32>(key) == c) return code;
     return {};
 }

@@ -95,7 +95,7 @@ TEST(CodeBook, MatchesTheItuTableInBothCases) {
 // Every key of the book is in the ITU table with the same code: a key
 // added to the book is checked against the standard, not merely followed.
 TEST(CodeBook, EveryKeyIsInTheItuTable) {
-    for (const auto& entry : morse_book) {
+    for (const auto& entry : morse_book()) {
         const char32_t key = entry.first;
         if (key == U' ') continue;  // the word gap, which the table leaves unsaid
         const auto* row = std::find_if(std::begin(ITU_TABLE), std::end(ITU_TABLE),
@@ -151,8 +151,8 @@ std::set<char32_t> in_words(std::string_view words) {
 
 TEST(CodeBook, PromptAndWordsNameItsKeys) {
     std::set<char32_t> keys;
-    for (const auto& entry : morse_book) keys.insert(entry.first);
-    EXPECT_EQ(keys.size(), morse_book.size()) << "a key is in the book twice";
+    for (const auto& entry : morse_book()) keys.insert(entry.first);
+    EXPECT_EQ(keys.size(), morse_book().size()) << "a key is in the book twice";
     EXPECT_EQ(in_brackets(texts::PROMPT), keys) << texts::PROMPT;
     EXPECT_EQ(in_words(BOOK_IN_WORDS), keys) << BOOK_IN_WORDS;
 }

@@ -1,38 +1,32 @@
 // What the program says, byte for byte, as tests and benchmarks expect it.
-// Written out here rather than read from dialogue/texts.h, so that a text
-// changed there fails the tests until it is changed here too, on purpose.
+// The texts are written out in dialogue_texts.cpp rather than read from the
+// program's dialogue/texts.cpp, so that a text changed there fails the tests
+// until it is changed here too, on purpose; and there rather than here, so
+// that the change recompiles one file.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 // Through a pipe, on standard output.
-inline const std::string PROMPT = "Enter text [a-z0-9]:\n> ";
-inline const std::string HEADING = "Morse code: ";
-// A rule of 56 hyphens under each answer.
-inline const std::string RULE = std::string(56, '-') + "\n";
-inline const std::string REFUSAL = "Text contains chars that are not defined in the morse book.\n";
+extern const std::string PROMPT;
+extern const std::string HEADING;
+extern const std::string RULE;
+extern const std::string REFUSAL;
 // The prompt's first line alone, as a console shows it before the cursor's line.
-inline const std::string PROMPT_LINE = PROMPT.substr(0, PROMPT.find('\n'));
+extern const std::string PROMPT_LINE;
 
 // On standard error, before it ends with a failure status.
-inline const std::string END_OF_INPUT = "ditwell: end of input\n";
-inline const std::string INTERRUPTED = "ditwell: interrupted\n";
+extern const std::string END_OF_INPUT;
+extern const std::string INTERRUPTED;
 
 // The answer to an accepted line, whose Morse text is `morse`.
-inline std::string shown(std::string_view morse) { return HEADING + std::string(morse) + "\n" + RULE; }
+std::string shown(std::string_view morse);
 
 // The same bytes on a terminal, whose line discipline turns each line feed
 // into CR LF.
-inline std::string on_terminal(std::string_view text) {
-    std::string crlf;
-    for (const char c : text) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    return crlf;
-}
+std::string on_terminal(std::string_view text);
 
 // Ctrl+C on a terminal: the terminal echoes it as "^C", and the program
 // starts a line of its own for its diagnostic.
-inline const std::string INTERRUPTED_ON_TERMINAL = "^C" + on_terminal("\n" + INTERRUPTED);
+extern const std::string INTERRUPTED_ON_TERMINAL;

@@ -69,9 +69,8 @@ void Freezer::run() {
         signal_all(pids_, SIGCONT);
         const Nanos held = now() - woke;
         ++freezes_.count;
+        // What it ran over is in longest_ms: the freeze itself grew.
         freezes_.longest_ms = std::max(freezes_.longest_ms, static_cast<double>(held) / MS);
-        freezes_.machine_stall_ms =
-            std::max(freezes_.machine_stall_ms, static_cast<double>(held - length) / MS);
         tick = now();
         next_freeze = tick + gap(random);
     }

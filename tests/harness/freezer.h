@@ -17,8 +17,8 @@ namespace harness {
 
 struct Freezes {
     int count = 0;
-    double longest_ms = 0;     // the longest freeze as it really lasted
-    double machine_stall_ms = 0;  // the longest the thread woke late, beyond a freeze
+    double longest_ms = 0;     // the longest freeze as it really lasted, its overrun included
+    double machine_stall_ms = 0;  // the longest the thread woke late between freezes
     bool real_time = false;    // whether the thread got SCHED_FIFO
 };
 

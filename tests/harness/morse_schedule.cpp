@@ -1,7 +1,7 @@
 #include "morse_schedule.h"
 
 #include "dialogue_texts.h"
-#include "morse/morse_book.h"
+#include "morse/signs.h"
 
 Schedule schedule(std::string_view morse) {
     Schedule s;

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-// From the start of a sign's beep to the start of the next sign: 0.2 s
-// after a dot, 0.4 s after a dash, the blank between codes and a word gap.
+// From the start of a sign's beep to the start of the next sign:
+// WAIT_AFTER_DOT after a dot, WAIT_AFTER_OTHERS after a dash, the blank
+// between codes and a word gap.
 inline constexpr std::chrono::milliseconds WAIT_AFTER_DOT{200};
 inline constexpr std::chrono::milliseconds WAIT_AFTER_OTHERS{400};
 // How long a stream that stands still may hold a line up before the
