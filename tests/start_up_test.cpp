@@ -274,6 +274,10 @@ TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
     const fs::path workdir = make_workdir();
     if (tmp_case.spoil) tmp_case.spoil(workdir / "assets/fx");
     harness::Launch launch = harness::ditwell_launch(workdir, false, tmp_case.env, build);
+    // The line names the refusal when the library tells it; under emulation
+    // nothing was refused, and the case cannot be judged.
+    if (build.emulated && tmp_case.err.find("memfd") != std::string::npos)
+        GTEST_SKIP() << "memfd_create is refused to native programs alone: the filter would bind the emulator";
     if (!build.emulated) launch.argv.insert(launch.argv.begin(), {REFUSED_MEMFD, tmp_case.memfd_error});
     launch.argv.insert(launch.argv.begin(), {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c",
                                              std::string(READ_ONLY_TMP) + "\nexec \"$@\"", "sh"});

@@ -2,7 +2,8 @@
 // Debian 11's glibc 2.31, they would ask for two newer versions, only for
 // these few functions: glibc 2.27 gave expf, exp2f, logf, log2f and powf
 // new versions and brought memfd_create, glibc 2.29 did the same for exp,
-// exp2, log, log2 and pow. Most calls come from the static libraries
+// exp2, log, log2 and pow, and glibc 2.30 brought pthread_cond_clockwait,
+// which the C++ library calls. Most calls come from the static libraries
 // (SDL2's exp, log, pow and float ones, libmpg123's exp, exp2 and log),
 // built once and cached, so the link renames every one of them:
 // `--wrap=exp` sends a call of exp to __wrap_exp below (the list is in
@@ -19,7 +20,9 @@
 // that glibc's own functions, as they would be for any program built on
 // it.
 
+#include <pthread.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 // The first version each architecture's glibc gave these functions: its
@@ -57,11 +60,28 @@ DITWELL_UNARY(float, logf)
 DITWELL_UNARY(float, log2f)
 DITWELL_BINARY(float, powf)
 
-// memfd_create (the program's own, for the file in memory that keeps the
-// libraries' chatter) is older in the kernel (Linux 3.17) than in glibc:
-// the system call itself, which sets errno as glibc's function does
-// (ENOSYS on an older kernel, where glibc's would fail the same way and
-// the program falls back to a temporary file).
+// memfd_create, should a library call it, is older in the kernel (Linux
+// 3.17) than in glibc: the system call itself, which sets errno as glibc's
+// function does (ENOSYS on an older kernel, where glibc's would fail the
+// same way).
 extern "C" int __wrap_memfd_create(const char* name, unsigned int flags) {
     return static_cast<int>(syscall(SYS_memfd_create, name, flags));
+}
+
+// The C++ library waits on a condition variable until a time of the steady
+// clock (the capture of the libraries' words waits so for its reader) with
+// pthread_cond_clockwait, new in glibc 2.30. Before it a condition variable
+// waited on the real-time clock alone: the same time left, counted from
+// that clock's now.
+extern "C" int __wrap_pthread_cond_clockwait(pthread_cond_t* cond, pthread_mutex_t* mutex, clockid_t clock,
+                                             const timespec* until) {
+    constexpr long long NANOSECONDS = 1'000'000'000;
+    timespec now{}, real{};
+    clock_gettime(clock, &now);
+    clock_gettime(CLOCK_REALTIME, &real);
+    long long left = (until->tv_sec - now.tv_sec) * NANOSECONDS + (until->tv_nsec - now.tv_nsec);
+    if (left < 0) left = 0;
+    const long long at = real.tv_nsec + left;
+    const timespec deadline{real.tv_sec + static_cast<time_t>(at / NANOSECONDS), static_cast<long>(at % NANOSECONDS)};
+    return pthread_cond_timedwait(cond, mutex, &deadline);
 }
