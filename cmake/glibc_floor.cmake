@@ -6,7 +6,7 @@
 # any other that a new library version brings.
 if(DITWELL_PORTABLE_LIBS AND NOT WIN32)
   set(newer_glibc_functions exp exp2 log log2 pow expf exp2f logf log2f powf memfd_create
-    pthread_cond_clockwait)
+    pthread_cond_clockwait fcntl)
   target_sources(ditwell PRIVATE ${PROJECT_SOURCE_DIR}/util/glibc_floor.cpp)
   list(TRANSFORM newer_glibc_functions PREPEND "--wrap=" OUTPUT_VARIABLE wraps)
   list(JOIN wraps "," wraps)

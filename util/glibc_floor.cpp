@@ -21,6 +21,7 @@
 // it.
 
 #include <pthread.h>
+#include <stdarg.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,6 +67,19 @@ DITWELL_BINARY(float, powf)
 // same way).
 extern "C" int __wrap_memfd_create(const char* name, unsigned int flags) {
     return static_cast<int>(syscall(SYS_memfd_create, name, flags));
+}
+
+// On 32-bit ARM, glibc 2.28 gave fcntl a new version, whose large-file
+// locks differ from the old one's; for what the program and SDL ask of it
+// (descriptor and status flags) the two are the same call.
+extern "C" int first_fcntl(int, int, ...);
+__asm__(".symver first_fcntl, fcntl@" DITWELL_FIRST_GLIBC);
+extern "C" int __wrap_fcntl(int descriptor, int command, ...) {
+    va_list rest;
+    va_start(rest, command);
+    void* argument = va_arg(rest, void*);
+    va_end(rest);
+    return first_fcntl(descriptor, command, argument);
 }
 
 // The C++ library waits on a condition variable until a time of the steady
