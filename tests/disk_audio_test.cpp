@@ -224,7 +224,9 @@ void PrintTo(const Line& line, std::ostream* os) { *os << line.name; }
 class DiskAudio : public testing::TestWithParam<std::tuple<harness::Build, Line>> {};
 
 TEST_P(DiskAudio, EveryBeepStartsOnItsFrame) {
-    const auto& [build, line] = GetParam();
+    // Named apart: clang lets no lambda capture a structured binding.
+    const harness::Build& build = std::get<0>(GetParam());
+    const Line& line = std::get<1>(GetParam());
     judge_tries([&] {
         DiskRun run = start_on_disk({}, build);
         const Played played = play(run, line.typed);
