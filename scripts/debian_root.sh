@@ -223,19 +223,16 @@ make_emulation_root() {  # ARCH
   folder=$(make_root "$release" "libc6:$1" "${packages[@]}") || return 1
   # qemu takes -L for the paths the program opens and most it looks at, but
   # not for statx, which 32-bit ARM's loader looks at folders with: it
-  # takes a RUNPATH folder (PulseAudio's private one) for missing. The
-  # root's loader cache names that folder's libraries instead.
-  local private
-  private=/usr/lib/$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)/pulseaudio
-  if [ ! -e "$folder/etc/ld.so.conf.d/ditwell-emulation.conf" ]; then
-    (
-      exec 8>"$folder.lock"
-      flock 8
-      echo "$private" >"$folder/etc/ld.so.conf.d/ditwell-emulation.conf.new" &&
-        mv "$folder/etc/ld.so.conf.d/ditwell-emulation.conf.new" "$folder/etc/ld.so.conf.d/ditwell-emulation.conf" &&
-        root_run "$folder" -- ldconfig
-    ) || { root_say "could not add $private to the loader cache of $folder"; return 1; }
-  fi
+  # takes a RUNPATH folder (PulseAudio's private one) for missing. A link
+  # in the architecture's own library folder, which the loader searches by
+  # opening, leads to each library there.
+  local libraries private
+  libraries=/usr/lib/$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)
+  for private in "$folder$libraries"/pulseaudio/*.so; do
+    [ -e "$private" ] || continue
+    ln -sfn "pulseaudio/$(basename "$private")" "$folder$libraries/$(basename "$private")" ||
+      { root_say "could not link $private in $folder"; return 1; }
+  done
   echo "$folder"
 }
 
