@@ -191,8 +191,12 @@ try_in_root() {
   # under one of their names.
   "${in_root[@]}" apt-get install -s "/tmp/$(basename "$deb")" >"$work/$suite-simulated" 2>&1 ||
     { fail "$name: apt-get install -s refuses the package:"; sed 's/^/    /' "$work/$suite-simulated" >&2; }
+  # Another machine's are named with their architecture, beside the root's
+  # own.
+  local of_arch=""
+  [ -z "$cross" ] || of_arch=":$deb_arch"
   for library in libpulse0 'libasound2\(t64\)\?' libdbus-1-3; do
-    grep -q "^Inst $library " "$work/$suite-simulated" ||
+    grep -q "^Inst $library$of_arch " "$work/$suite-simulated" ||
       fail "$name: apt would not install the recommended $library"
   done
   # Installed without them: the program starts without any sound library.
