@@ -1,5 +1,7 @@
 #include "freezer.h"
 
+#include "monotonic_clock.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -12,15 +14,6 @@
 namespace harness {
 
 namespace {
-
-using Nanos = std::int64_t;
-constexpr Nanos MS = 1'000'000;
-
-Nanos now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return Nanos{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
 
 void sleep_until(Nanos when) {
     const timespec t{static_cast<time_t>(when / 1'000'000'000), static_cast<long>(when % 1'000'000'000)};
@@ -56,22 +49,22 @@ void Freezer::run() {
     std::minstd_rand random(19);
     std::uniform_int_distribution<Nanos> gap(every_min_.count() * MS, every_max_.count() * MS);
     const Nanos length = length_.count() * MS;
-    Nanos tick = now();
+    Nanos tick = monotonic_now();
     Nanos next_freeze = tick + gap(random);
     while (!done_) {
         tick = std::min(tick + MS, next_freeze);
         sleep_until(tick);
-        const Nanos woke = now();
+        const Nanos woke = monotonic_now();
         freezes_.machine_stall_ms = std::max(freezes_.machine_stall_ms, static_cast<double>(woke - tick) / MS);
         if (tick < next_freeze) continue;
         signal_all(pids_, SIGSTOP);
         sleep_until(woke + length);
         signal_all(pids_, SIGCONT);
-        const Nanos held = now() - woke;
+        const Nanos held = monotonic_now() - woke;
         ++freezes_.count;
         // What it ran over is in longest_ms: the freeze itself grew.
         freezes_.longest_ms = std::max(freezes_.longest_ms, static_cast<double>(held) / MS);
-        tick = now();
+        tick = monotonic_now();
         next_freeze = tick + gap(random);
     }
     signal_all(pids_, SIGCONT);

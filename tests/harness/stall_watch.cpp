@@ -1,5 +1,7 @@
 #include "stall_watch.h"
 
+#include "monotonic_clock.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -9,30 +11,17 @@
 
 namespace harness {
 
-namespace {
-
-using Nanos = std::int64_t;
-constexpr Nanos MS = 1'000'000;
-
-Nanos now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return Nanos{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
-
-}  // namespace
-
 StallWatch::StallWatch(Priority priority) {
     thread_ = std::thread([this, priority] {
         if (priority == Priority::real_time) {
             const sched_param param{sched_get_priority_max(SCHED_FIFO)};
             pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         }
-        for (Nanos tick = now() + MS; !done_; tick += MS) {
+        for (Nanos tick = monotonic_now() + MS; !done_; tick += MS) {
             const timespec t{static_cast<time_t>(tick / 1'000'000'000), static_cast<long>(tick % 1'000'000'000)};
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
             }
-            const Nanos woke = now();
+            const Nanos woke = monotonic_now();
             longest_ms_ = std::max(longest_ms_, static_cast<double>(woke - tick) / MS);
             tick = std::max(tick, woke - MS);  // one late wake counted once, not as many missed ticks
         }
