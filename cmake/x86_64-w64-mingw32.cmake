@@ -9,8 +9,10 @@ set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
 # Headers and libraries come from mingw-w64 and the Windows libraries'
-# prefix (added by CMakeLists.txt), never from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
+# prefix, never from the build machine. The prefix is added by
+# CMakeLists.txt, or given as CMAKE_FIND_ROOT_PATH while scripts/
+# static_libs_build.sh builds those libraries with this same file.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -21,7 +21,10 @@ roots_cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell/roots
 # shellcheck source=builds.sh
 source "$(dirname "${BASH_SOURCE[0]}")/builds.sh"
 
-root_say() { echo "debian_root: $*" >&2; }
+# A script that sources this file speaks in its own name.
+who=${who:-debian_root}
+# shellcheck source=failed.sh
+source "$(dirname "${BASH_SOURCE[0]}")/failed.sh"
 
 # The mirror of the machine's Debian archive, from its apt sources:
 # the first deb URI that is not the security archive.
@@ -34,7 +37,7 @@ debian_mirror() {
         sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]*\).*/\2/p'
     } | grep -v -e '-security' -e '^$' | head -n 1
   )
-  [ -n "$uri" ] || { root_say "no Debian mirror in the machine's apt sources"; return 1; }
+  [ -n "$uri" ] || { say "no Debian mirror in the machine's apt sources"; return 1; }
   echo "${uri%/}"
 }
 
@@ -45,11 +48,11 @@ suite_current() {  # MIRROR SUITE
   local index until
   index=$(mktemp)
   /usr/lib/apt/apt-helper download-file "$1/dists/$2/InRelease" "$index" >/dev/null 2>&1 ||
-    { rm -f "$index"; root_say "cannot fetch $2's InRelease from the mirror"; return 1; }
+    { rm -f "$index"; say "cannot fetch $2's InRelease from the mirror"; return 1; }
   until=$(sed -n 's/^Valid-Until: //p' "$index" | head -n 1)
   rm -f "$index"
   if [ -n "$until" ] && [ "$(date -d "$until" +%s)" -lt "$(date +%s)" ]; then
-    root_say "$2's package lists on the mirror expired on $until"
+    say "$2's package lists on the mirror expired on $until"
     return 1
   fi
 }
@@ -68,7 +71,7 @@ unmount_inside() {
     umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true
   done < <(mounts_inside "$1")
   if [ -n "$(mounts_inside "$1")" ]; then
-    root_say "still mounted inside $1: $(mounts_inside "$1" | tr '\n' ' ')"
+    say "still mounted inside $1: $(mounts_inside "$1" | tr '\n' ' ')"
     return 1
   fi
 }
@@ -84,7 +87,7 @@ remove_root() {
 # inside it.
 copy_root() {  # FROM TO
   if [ -n "$(mounts_inside "$1")" ]; then
-    root_say "refusing to copy $1: something is mounted inside it"
+    say "refusing to copy $1: something is mounted inside it"
     return 1
   fi
   cp -a --reflink=auto "$1" "$2"
@@ -159,16 +162,16 @@ make_root() {
     remove_root "$folder" || exit 1
     local include=()
     [ $# -gt 0 ] && include=(--include="$(IFS=,; echo "$*")")
-    root_say "making a $suite root ($architectures) in $folder (log: $folder.log)"
+    say "making a $suite root ($architectures) in $folder (log: $folder.log)"
     local started=$SECONDS
     unshare --mount --propagation private \
       mmdebstrap --mode=root --variant=minbase --architectures="$architectures" "${include[@]}" \
       --skip=cleanup/apt/lists "$suite" "$building" "$mirror" >"$folder.log" 2>&1 ||
-      { root_say "mmdebstrap $suite failed; its log: $folder.log"; tail -n 5 "$folder.log" >&2; exit 1; }
+      { say "mmdebstrap $suite failed; its log: $folder.log"; tail -n 5 "$folder.log" >&2; exit 1; }
     unmount_inside "$building" || exit 1
     mv "$building" "$folder"
     touch "$folder/.complete"
-    root_say "made the $suite root in $((SECONDS - started)) s"
+    say "made the $suite root in $((SECONDS - started)) s"
   ) || return 1
   echo "$folder"
 }
@@ -216,7 +219,7 @@ make_emulation_root() {  # ARCH
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   for file in libpulse.so.0 libasound.so.2 alsa-lib/libasound_module_pcm_pulse.so libpipewire-0.3.so.0; do
     owner=$(dpkg -S "/usr/lib/$multiarch/$file" 2>/dev/null | head -n 1 | cut -d: -f1)
-    [ -n "$owner" ] || { root_say "no package of this machine holds /usr/lib/$multiarch/$file"; return 1; }
+    [ -n "$owner" ] || { say "no package of this machine holds /usr/lib/$multiarch/$file"; return 1; }
     packages+=("$owner:$1")
   done
   local folder
@@ -231,7 +234,7 @@ make_emulation_root() {  # ARCH
   for private in "$folder$libraries"/pulseaudio/*.so; do
     [ -e "$private" ] || continue
     ln -sfn "pulseaudio/$(basename "$private")" "$folder$libraries/$(basename "$private")" ||
-      { root_say "could not link $private in $folder"; return 1; }
+      { say "could not link $private in $folder"; return 1; }
   done
   echo "$folder"
 }

@@ -1,12 +1,15 @@
-# How a script gives up on a step whose output went to a log, and how it
-# runs such a step; sourced. The line starts with $who, the script's name
-# for itself ("ditwell" unless set).
+# How a script speaks to its user, gives up on a step whose output went to
+# a log, and runs such a step; sourced. Each line starts with $who, the
+# script's name for itself ("ditwell" unless set).
+
+# say TEXT...: one line of progress or trouble, on standard error.
+say() { echo "${who:-ditwell}: $*" >&2; }
 
 # failed WHAT [LOG]: says that WHAT failed, names the log ($log unless
 # given) and shows its end, then ends the script with status 1.
 failed() {
   local log_file=${2:-$log}
-  echo "${who:-ditwell}: $1 failed; the full log is $log_file. Its end:" >&2
+  say "$1 failed; the full log is $log_file. Its end:"
   tail -n 25 "$log_file" | sed 's/^/  /' >&2
   exit 1
 }

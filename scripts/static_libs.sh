@@ -29,7 +29,9 @@ declare -A dev_package=([libsdl2]=libsdl2-dev [libsdl2-mixer]=libsdl2-mixer-dev
                         [mpg123]=libmpg123-dev [icu]=libicu-dev)
 order=(mpg123 libsdl2 libsdl2-mixer icu)
 
-say() { echo "static_libs ($target): $*" >&2; }
+who="static_libs ($target)"
+# shellcheck source=failed.sh
+source "$scripts/failed.sh"
 
 tools=(dpkg-source apt-get flock)
 if [ "$target" = windows ]; then
@@ -60,10 +62,10 @@ if [ "$target" != windows ]; then
   source "$scripts/debian_root.sh"
   build_root=$(make_portable_build_root "$target") || exit 1
 fi
-# A Linux target of another machine is cross-built with the toolchain file
-# the program's own build uses.
+# A build for another system or machine is cross-built with the toolchain
+# file the program's own build uses.
 toolchain=()
-if [ "$target" != windows ] && [ -n "$cross" ]; then toolchain=("$scripts/../cmake/$triplet.cmake"); fi
+[ -z "$cross" ] || toolchain=("$scripts/../cmake/$triplet.cmake")
 
 # The cache key: what the libraries are made from. Of the table, only the
 # target's own line counts, so that another build's line changes nothing
@@ -106,9 +108,6 @@ mkdir -p "$work" "$prefix"
 printf '%s\n' "$key_text" >"$prefix/key.txt"
 started=$SECONDS
 
-who="static_libs ($target)"
-# shellcheck source=failed.sh
-source "$scripts/failed.sh"
 # --- The sources, by apt's own tools with a private configuration ---------
 # The machine's own archives, as deb-src entries, in a folder of our own:
 # the machine's apt configuration and lists stay as they are.
@@ -154,6 +153,7 @@ for source in "${order[@]}"; do
 done
 
 if [ "$target" = windows ]; then
+  cp "${toolchain[@]}" "$work/toolchain.cmake"
   "$scripts/static_libs_build.sh" windows "$src" "$work" "$prefix" "$log"
 else
   # PipeWire's headers with their pkg-config files, beside the root's own

@@ -18,7 +18,6 @@ jobs=$(nproc)
 common_flags="-O2 -g0"
 
 who="static_libs ($target)"
-say() { echo "$who: $*" >&2; }
 # Beside this file, in the root too.
 # shellcheck source=failed.sh
 source "$(dirname "$0")/failed.sh"
@@ -40,15 +39,11 @@ mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
 
 case $target in
   windows)
-    host=x86_64-w64-mingw32
-    cc=$host-gcc-posix
-    cxx=$host-g++-posix
-    configure_host=(--host=$host)
-    cmake_target=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64
-                  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_RC_COMPILER=$host-windres
-                  -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-                  -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-                  -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY)
+    cc=$triplet-gcc-posix
+    cxx=$triplet-g++-posix
+    configure_host=(--host="$triplet")
+    # The libraries are found in the prefix, as the program finds them.
+    cmake_target=(-DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" -DCMAKE_FIND_ROOT_PATH="$prefix")
     # Windows' own audio drivers; SDL's video is reduced to the little its
     # dynamic API table links to.
     sdl_system=(-DSDL2_DISABLE_SDL2MAIN=ON)
