@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +117,19 @@ struct Played {
     std::vector<Placed> beeps;  // frames counted from where the line was typed
     int64_t frames_at_prompt = 0;
     double seconds = 0;  // from the rule to the next prompt
+    std::string missing;  // the rule or the prompt, when it never came
 };
+
+// Waits for `text` in the program's output from `from` on; what went amiss
+// is left in `missing`, to be judged with the rest of the try.
+Clock::time_point await_text(DiskRun& run, const std::string& text, size_t from, std::chrono::seconds limit,
+                             std::string& missing) {
+    const harness::Awaited awaited = harness::read_until(run.session, text, from, Clock::now() + limit);
+    if (awaited != harness::Awaited::seen && missing.empty())
+        missing = (awaited == harness::Awaited::ended ? "output ended before \"" : "gave up waiting for \"") +
+                  text + "\"; output so far:\n" + run.session.out + "\nerrors so far:\n" + run.session.err;
+    return Clock::now();
+}
 
 Played play(DiskRun& run, const std::string& line, const std::function<void()>& meanwhile = {}) {
     Played played;
@@ -124,10 +137,12 @@ Played play(DiskRun& run, const std::string& line, const std::function<void()>& 
     const size_t seen = run.session.out.size();
     type(run.session, line + "\n");
     const std::string rule = harness::through_pipes(run.build, RULE);
-    const Clock::time_point shown = wait_for(run.session, rule, seen);
+    const Clock::time_point shown = await_text(run, rule, seen, 20s, played.missing);
     if (meanwhile) meanwhile();
-    const Clock::time_point prompted = wait_for(
-        run.session, harness::through_pipes(run.build, PROMPT), run.session.out.find(rule, seen), 60s);
+    const size_t after_rule = std::min(run.session.out.find(rule, seen), run.session.out.size());
+    const Clock::time_point prompted =
+        await_text(run, harness::through_pipes(run.build, PROMPT), after_rule, 60s, played.missing);
+    if (!played.missing.empty()) return played;
     played.frames_at_prompt = frames_written(run) - typed_at;
     played.seconds = std::chrono::duration<double>(prompted - shown).count();
     played.ideal = schedule(shown_morse(run.session.out, seen));
@@ -154,8 +169,10 @@ std::string describe(const Played& played) {
 
 // What is off the beat, one message each, none when every beep is whole,
 // the right clip, on its frame, and the prompt came only once the stream
-// held the whole line.
+// held the whole line. A prompt that never came is off too: a machine
+// stalled long enough can hold it past its time, as it can hold a beep.
 std::vector<std::string> off_the_beat(const Played& played) {
+    if (!played.missing.empty()) return {played.missing};
     if (played.ideal.onset_ms.empty()) return {"no Morse code shown"};
     if (played.beeps.size() != played.ideal.onset_ms.size())
         return {std::to_string(played.beeps.size()) + " beeps found, " +
@@ -230,6 +247,7 @@ TEST_P(DiskAudio, EveryBeepStartsOnItsFrame) {
     judge_tries([&] {
         DiskRun run = start_on_disk({}, build);
         const Played played = play(run, line.typed);
+        if (!played.missing.empty()) return off_the_beat(played);
         EXPECT_EQ(played.ideal.signs, line.signs);
         finish(run.session);
         return off_the_beat(played);
@@ -256,6 +274,7 @@ TEST(DiskAudioStall, StopAndContinueKeepTheRhythm) {
             std::this_thread::sleep_for(STOPPED);
             kill(run.session.pid, SIGCONT);
         });
+        if (!played.missing.empty()) return off_the_beat(played);
         finish(run.session);
         std::vector<std::string> errors = off_the_beat(played);
         // The disk driver mixes a little faster than the clock; 10 % of the
@@ -277,6 +296,7 @@ TEST(DiskAudioStall, SlowStreamSetsThePace) {
     judge_tries([] {
         DiskRun run = start_on_disk({"SDL_DISKAUDIODELAY=100"});
         const Played played = play(run, "et");
+        if (!played.missing.empty()) return off_the_beat(played);
         EXPECT_GT(played.seconds, static_cast<double>(played.ideal.length_ms) / 1000 + 0.3)
             << "the stream was not slow: the test shows nothing";
         finish(run.session);
