@@ -10,19 +10,44 @@ cd "$(dirname "$0")"
 scripts/install.sh test
 # shellcheck source=scripts/builds.sh
 source scripts/builds.sh
+who=test.sh
+# shellcheck source=scripts/failed.sh
+source scripts/failed.sh
+# Where the time goes, for whoever reads a run's log.
+phase() { say "$* ($SECONDS s so far)"; }
 
 # The audio tests start PulseAudio and PipeWire daemons and recorders of
 # their own and list each one here; none may outlive the tests.
 server_pids=$(mktemp)
 logs=$(mktemp -d)
-background=()
-trap 'rm -rf "$server_pids" "$logs"; kill "${background[@]}" 2>/dev/null || true' EXIT
 export DITWELL_SERVER_PIDS=$server_pids
 
+# Work started in the background, each piece in a process group of its
+# own, so that it ends whole, with everything it started, should this
+# script end first.
+background=()
+in_background() {
+  local log=$1
+  shift
+  setsid "$@" >"$log" 2>&1 &
+  background+=("$!")
+}
+stop_background() {
+  local pid
+  for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap 'stop_background; rm -rf "$server_pids" "$logs"' EXIT
+
 # ctest, then a look by process id at every server and recorder it started.
+# ctest starts the longest tests first when it knows their times from the
+# last run, which a clean clone does not: they are kept beside the caches.
 run_tests() {
-  local status=0 pid program
+  local status=0 pid program costs=$cache/ctest-costs/$1.txt
+  phase "running the tests in $1"
+  mkdir -p "$1/Testing/Temporary" "$(dirname "$costs")"
+  [ ! -f "$costs" ] || cp "$costs" "$1/Testing/Temporary/CTestCostData.txt"
   ctest --test-dir "$1" --output-on-failure -j"$jobs" || status=$?
+  cp "$1/Testing/Temporary/CTestCostData.txt" "$costs" 2>/dev/null || true
   while read -r pid program; do
     # ps shows at most 15 characters of a program's name.
     if [[ $(ps -o comm= -p "$pid" 2>/dev/null) == "${program:0:15}" ]]; then
@@ -36,15 +61,15 @@ run_tests() {
 }
 
 jobs=$(nproc)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell
 # The minimal Debian roots the packages are tried in take minutes each to
 # make the first time, mostly waiting for the mirror and the disk: they are
 # made in the background while the trees build, and found in their cache
 # (each behind its lock) by tests/package_test.sh.
-(for suite in bullseye bookworm trixie sid; do
-  scripts/debian_root.sh --package-test "$suite" >/dev/null 2>&1 || true
-done) &
+in_background /dev/null bash -c 'for suite in bullseye bookworm trixie sid; do
+  scripts/debian_root.sh --package-test "$suite" || true
+done'
 roots=$!
-background+=("$roots")
 
 # Other machines' portable programs, cross-built in Debian 11 roots, and
 # what runs them here (scripts/runner.sh): each with its libraries and the
@@ -54,18 +79,20 @@ declare -A cross_builds=()
 for name in $(build_names portable); do
   build_settings "$name"
   [ -n "$cross" ] || continue
-  { scripts/portable.sh "$name" && scripts/runner.sh "$name" >"$logs/$name.runner"; } >"$logs/$name.log" 2>&1 &
+  in_background "$logs/$name.log" bash -c 'scripts/portable.sh "$1" && scripts/runner.sh "$1" >"$2"' \
+    cross "$name" "$logs/$name.runner"
   cross_builds[$name]=$!
-  background+=("$!")
 done
 
 # The Windows program: its libraries, built from Debian's sources once and
 # then found in a cache outside the clone, and ditwell.exe.
+phase "building the Windows program"
 windows_libs=$(scripts/static_libs.sh windows | tail -n 1)
 cmake --preset windows -DDITWELL_WINDOWS_LIBS="$windows_libs"
 cmake --build build-windows -j"$jobs" --target ditwell
 # This machine's portable programs, built against the same libraries in a
 # Debian 11 root, made once and cached like them.
+phase "building the portable programs"
 for name in $(build_names portable); do
   [ -z "${cross_builds[$name]:-}" ] || continue
   scripts/portable.sh "$name" | tail -n 1
@@ -79,16 +106,40 @@ for name in "${!cross_builds[@]}"; do
   runners+=("-DDITWELL_RUNNER_$name=$(paste -sd ';' "$logs/$name.runner")")
 done
 
+# Work that can wait runs beside the tests at the lowest priority, on the
+# processors they leave idle: most tests wait for beeps to be heard, and
+# those heard through a sound server run one at a time. The timing tests
+# hold beside such work as beside any other. First the sanitizer tree's
+# build; then what a user installs: the Debian packages, the tarballs and
+# the Windows zip, made into dist/, then installed, run and removed as a
+# user would, in the roots made above.
+in_background "$logs/sanitizer-build.log" nice -n 19 ionice -c 3 -t \
+  bash -c 'cmake --preset sanitizer && cmake --build build-san -j"$1"' sanitizer "$jobs"
+sanitizer_build=$!
+in_background "$logs/packages.log" nice -n 19 ionice -c 3 -t \
+  bash -c 'scripts/package.sh && tests/package_test.sh'
+packages=$!
+
+# A tree that fails still lets the others run: the run ends with every
+# failure shown.
+status=0
+phase "building the developer tree"
 cmake --preset developer -DDITWELL_WERROR=ON -DDITWELL_TESTS=ON -DDITWELL_BENCH=ON "${runners[@]}"
 cmake --build build -j"$jobs"
-run_tests build
+run_tests build || status=1
 
-cmake --preset sanitizer
-cmake --build build-san -j"$jobs"
-run_tests build-san
+phase "waiting for the sanitizer tree's build"
+if wait "$sanitizer_build"; then
+  run_tests build-san || status=1
+else
+  say "the sanitizer tree did not build; its output:"
+  cat "$logs/sanitizer-build.log" >&2
+  status=1
+fi
 
-# What a user installs: the Debian packages, the tarballs and the Windows
-# zip, made into dist/, then installed, run and removed as a user would.
-scripts/package.sh
+phase "waiting for the packages and their test"
+wait "$packages" || status=1
+cat "$logs/packages.log"
 wait "$roots" || true
-tests/package_test.sh
+phase "finished"
+exit "$status"

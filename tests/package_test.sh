@@ -51,6 +51,11 @@ source "$tree/texts.sh"
 SOS="${HEADING}"'\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2 --- \xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\n'
 DIALOGUE="${PROMPT}${SOS}${RULE}${PROMPT}${REFUSAL}${PROMPT}"
 
+# How long a program run may take before it counts as hung: long, since
+# ./test.sh runs this test at the lowest priority beside the others, where
+# it may wait minutes for a processor; a run takes seconds when it gets one.
+patience=900
+
 work=$(mktemp -d /tmp/ditwell-package-XXXXXX)
 installed=()   # the packages this test installed, to purge
 prefix=""      # this test's Wine prefix
@@ -102,7 +107,7 @@ else
     mkdir "$work/anywhere"
     status=0
     (cd "$work/anywhere" && printf 'SOS\nhello!\n' |
-      env -i PATH=/usr/bin:/bin TERM=dumb SDL_AUDIODRIVER=dummy timeout 60 ditwell \
+      env -i PATH=/usr/bin:/bin TERM=dumb SDL_AUDIODRIVER=dummy timeout "$patience" ditwell \
         >"$work/out" 2>"$work/err") || status=$?
     expect_file "ditwell from the package, standard output" "$work/out" "$DIALOGUE"
     expect_file "ditwell from the package, standard error" "$work/err" "$END_OF_INPUT"
@@ -114,7 +119,7 @@ else
     data=/usr/share/ditwell
     run_installed() {  # NAME EXPECTED-STDERR
       local status=0
-      (cd "$work/anywhere" && env -i PATH=/usr/bin:/bin TERM=dumb SDL_AUDIODRIVER=dummy timeout 60 ditwell \
+      (cd "$work/anywhere" && env -i PATH=/usr/bin:/bin TERM=dumb SDL_AUDIODRIVER=dummy timeout "$patience" ditwell \
         </dev/null >"$work/out" 2>"$work/err") || status=$?
       expect_file "$1, standard output" "$work/out" ""
       expect_file "$1, standard error" "$work/err" "$2"
@@ -206,7 +211,7 @@ try_in_root() {
     sed 's/^/    /' "$work/$suite-apt" >&2
   else
     status=0
-    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout 120 "${started[@]}" \
+    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout "$patience" "${started[@]}" \
       >"$work/out" 2>"$work/err" || status=$?
     expect_file "$name, ditwell from the package, standard output" "$work/out" "$DIALOGUE"
     expect_file "$name, ditwell from the package, standard error" "$work/err" "$END_OF_INPUT"
@@ -215,7 +220,7 @@ try_in_root() {
     # No sound library at all: the one line says no driver started, and
     # why each one did not: its library is missing.
     status=0
-    printf 'SOS\n' | "${in_root[@]}" timeout 120 "${started[@]}" \
+    printf 'SOS\n' | "${in_root[@]}" timeout "$patience" "${started[@]}" \
       >"$work/out" 2>"$work/err" || status=$?
     expect_file "$name, without sound libraries, standard output" "$work/out" ""
     grep -q '^ditwell: cannot start audio: no audio driver started (pulseaudio: Failed loading libpulse-simple.so.0: .*; alsa: Failed loading libasound.so.2: .*; pipewire: Failed loading libpipewire-0.3.so.0: .*)$' \
@@ -233,7 +238,7 @@ try_in_root() {
   if [ "$tarball_too" = yes ]; then
     # Unpacked by a user and started from its folder.
     status=0
-    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout 120 /bin/sh -c \
+    printf 'SOS\nhello!\n' | "${in_root[@]}" SDL_AUDIODRIVER=dummy timeout "$patience" /bin/sh -c \
       "mkdir /tmp/unpacked && cd /tmp/unpacked && tar -xzf /tmp/$(basename "$tarball") &&
        cd ditwell-$version && exec \"\$@\" ./ditwell" sh "${run_under[@]}" >"$work/out" 2>"$work/err" ||
       status=$?
@@ -335,7 +340,7 @@ else
   # carries CR LF.
   status=0
   (cd "$folder" && printf 'SOS\r\nhello!\r\n' |
-    SDL_AUDIODRIVER=dummy timeout 120 "$wine" ditwell.exe >"$work/wine-out" 2>"$work/wine-err") ||
+    SDL_AUDIODRIVER=dummy timeout "$patience" "$wine" ditwell.exe >"$work/wine-out" 2>"$work/wine-err") ||
     status=$?
   crlf() { printf '%s' "$1" | sed 's/\\n/\\r\\n/g'; }
   expect_file "ditwell.exe from the zip, standard output" "$work/wine-out" "$(crlf "$DIALOGUE")"
