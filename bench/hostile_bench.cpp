@@ -21,6 +21,7 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_launch.h"
+#include "paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using Seconds = std::chrono::duration<double>;
 constexpr size_t MiB = size_t{1} << 20;
 
 Launch ditwell_in_source_tree(Stdio input) {
-    Launch launch = ditwell_launch(DITWELL_WORKDIR, false);
+    Launch launch = ditwell_launch(harness::paths::sources, false);
     if (const char* other = std::getenv("DITWELL_BENCH_BINARY"); other != nullptr && *other != '\0')
         launch.argv.at(0) = other;
     launch.input = input;

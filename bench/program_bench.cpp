@@ -22,8 +22,15 @@
 
 #include "dialogue_texts.h"
 #include "ditwell_launch.h"
+#include "paths.h"
 #include "server_tools.h"
 #include "wine_prefix.h"
+
+// The program that loads the libraries alone, as this tree built it (its
+// generated program_bench_paths.cpp).
+namespace bench {
+extern const char* const library_load_probe;
+}  // namespace bench
 
 namespace {
 
@@ -111,7 +118,7 @@ Run run_ditwell(const Feed& feed, const Options& options) {
     run.launched = Clock::now();
     Child child;
     try {
-        child = spawn(ditwell_launch(DITWELL_WORKDIR, false, {}, options.build));
+        child = spawn(ditwell_launch(harness::paths::sources, false, {}, options.build));
     } catch (const std::exception& e) {
         run.error = e.what();
         return run;
@@ -165,7 +172,7 @@ Launch quiet_launch(std::vector<std::string> command) {
     Launch launch;
     launch.argv = std::move(command);
     launch.env = ditwell_environment();
-    launch.workdir = DITWELL_WORKDIR;
+    launch.workdir = harness::paths::sources;
     launch.input = launch.output = launch.errors = Stdio::null_device();
     return launch;
 }
@@ -199,7 +206,7 @@ double mean(const std::vector<double>& values) {
 // one whose environment names it), in seconds; 0 when there is none.
 double wineserver_cpu_seconds() {
     namespace fs = std::filesystem;
-    const std::string wanted = std::string("WINEPREFIX=") + DITWELL_WINE_PREFIX;
+    const std::string wanted = std::string("WINEPREFIX=") + harness::paths::wine_prefix;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
@@ -261,7 +268,7 @@ void BM_StartupParts(benchmark::State& state) {
     double bare = 0, libraries = 0, clear = 0;
     for (auto _ : state) {
         bare = mean_launch_ms({"/bin/true"});
-        libraries = mean_launch_ms({LIBRARY_LOAD_PROBE});
+        libraries = mean_launch_ms({bench::library_load_probe});
         clear = mean_launch_ms({"/bin/sh", "-c", "clear"});
         if (bare < 0 || libraries < 0 || clear < 0) {
             state.SkipWithError("cannot launch");

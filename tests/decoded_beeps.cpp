@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "paths.h"
+
 DecodedBeeps decode_beeps(int channels) {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, AUDIO_S16SYS, channels, 512) != 0)
@@ -15,7 +17,7 @@ DecodedBeeps decode_beeps(int channels) {
     Mix_QuerySpec(&beeps.rate, &format, &beeps.channels);
     if (format != AUDIO_S16SYS) throw std::runtime_error("the mixer took another sample format");
     for (auto [file, into] : {std::pair{"short_beep.mp3", &beeps.short_beep}, {"long_beep.mp3", &beeps.long_beep}}) {
-        const std::string path = std::string(DITWELL_ASSETS) + "/" + file;
+        const std::string path = std::string(harness::paths::assets) + "/" + file;
         Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
         if (chunk == nullptr) throw std::runtime_error(path + ": " + Mix_GetError());
         const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);

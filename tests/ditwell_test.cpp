@@ -10,6 +10,7 @@
 
 #include "dialogue_texts.h"
 #include "other_builds.h"
+#include "paths.h"
 #include "ditwell_process.h"
 #include "screen_text.h"
 
@@ -28,7 +29,7 @@ struct Example {
 };
 
 Example readme_example() {
-    std::ifstream readme(DITWELL_README);
+    std::ifstream readme(harness::paths::readme);
     std::string line;
     while (std::getline(readme, line) && line != "```") {}
     std::vector<std::string> lines;
@@ -52,7 +53,7 @@ Example readme_example() {
 TEST_P(Dialogue, IsWhatTheReadmeShows) {
     const Build build = GetParam();
     const Example example = readme_example();
-    ASSERT_FALSE(example.input.empty()) << "no example session at the top of " << DITWELL_README;
+    ASSERT_FALSE(example.input.empty()) << "no example session at the top of " << harness::paths::readme;
     run_and_expect(make_workdir(), example.input, {example.out, example.err}, {}, build);
 }
 

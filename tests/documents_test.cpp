@@ -14,8 +14,21 @@
 #include "dialogue_texts.h"
 #include "morse/morse_book.h"
 #include "morse_schedule.h"
+#include "paths.h"
+
+// The READMEs of the tarball and the zip, as CMake wrote them in this tree
+// (its generated documents_test_paths.cpp).
+namespace documents {
+extern const char* const linux_readme;
+extern const char* const windows_readme;
+}  // namespace documents
 
 namespace {
+
+const char* const MANUAL_PAGE = harness::paths::manual_page;
+const char* const README = harness::paths::readme;
+const char* const LINUX_README = documents::linux_readme;
+const char* const WINDOWS_README = documents::windows_readme;
 
 // The document's text with every run of blanks and line breaks made one
 // blank, so that a paragraph filled anew reads the same.

@@ -24,6 +24,13 @@
 #include "odd_clips.h"
 #include "silent_mp3.h"
 
+// The helpers that refuse the program a library or memfd_create, as this
+// tree built them (its generated start_up_test_paths.cpp).
+namespace refusing {
+extern const char* const libraries;
+extern const char* const memfd;
+}  // namespace refusing
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -278,7 +285,7 @@ TEST_P(ReadOnlyTmp, KeepsTheLibrariesQuiet) {
     // nothing was refused, and the case cannot be judged.
     if (build.emulated && tmp_case.err.find("memfd") != std::string::npos)
         GTEST_SKIP() << "memfd_create is refused to native programs alone: the filter would bind the emulator";
-    if (!build.emulated) launch.argv.insert(launch.argv.begin(), {REFUSED_MEMFD, tmp_case.memfd_error});
+    if (!build.emulated) launch.argv.insert(launch.argv.begin(), {refusing::memfd, tmp_case.memfd_error});
     launch.argv.insert(launch.argv.begin(), {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c",
                                              std::string(READ_ONLY_TMP) + "\nexec \"$@\"", "sh"});
     harness::Launch probe = launch;
@@ -333,7 +340,7 @@ TEST(NoAudioDriverStarts, SaysWhyForEach) {
     const harness::Ran run =
         run_ditwell(make_workdir(), "e\n",
                     with(with(with(NO_SOUND_SERVER, "PULSE_SERVER=unix:/nonexistent"),
-                              std::string("LD_PRELOAD=") + REFUSED_LIBRARIES),
+                              std::string("LD_PRELOAD=") + refusing::libraries),
                          "DITWELL_REFUSED_LIBRARIES=libasound:libpipewire"),
                     *portable);
     EXPECT_EQ(run.out, "");

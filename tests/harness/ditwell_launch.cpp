@@ -7,6 +7,7 @@
 
 #include "dialogue_texts.h"
 #include "other_builds.h"
+#include "paths.h"
 
 namespace fs = std::filesystem;
 
@@ -19,9 +20,9 @@ namespace {
 // Wine process of the tests gets (tests/win32/wine.env).
 std::vector<std::string> wine_settings() {
     static const std::vector<std::string> settings = [] {
-        std::vector<std::string> all = {"WINEPREFIX=" DITWELL_WINE_PREFIX};
-        std::ifstream file(WINE_ENV_FILE);
-        if (!file) throw std::runtime_error("cannot read " WINE_ENV_FILE);
+        std::vector<std::string> all = {std::string("WINEPREFIX=") + paths::wine_prefix};
+        std::ifstream file(paths::wine_env_file);
+        if (!file) throw std::runtime_error(std::string("cannot read ") + paths::wine_env_file);
         for (std::string line; std::getline(file, line);)
             if (!line.empty() && line[0] != '#') all.push_back(line);
         return all;
@@ -32,7 +33,7 @@ std::vector<std::string> wine_settings() {
 }  // namespace
 
 const Build& native_build() {
-    static const Build native{.name = "native", .program = DITWELL_BINARY, .runner = {}, .unrunnable = {}};
+    static const Build native{.name = "native", .program = paths::program, .runner = {}, .unrunnable = {}};
     return native;
 }
 
@@ -84,7 +85,7 @@ std::vector<std::string> ditwell_environment(const std::vector<std::string>& ext
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=dumb",
                                     "SDL_AUDIODRIVER=dummy", "LC_ALL=C",
                                     "ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86",
-                                    std::string("LSAN_OPTIONS=suppressions=") + LEAK_SUPPRESSIONS};
+                                    std::string("LSAN_OPTIONS=suppressions=") + paths::leak_suppressions};
     for (const std::string& setting : extra) {
         const std::string name = setting.substr(0, setting.find('=') + 1);
         std::erase_if(env, [&](const std::string& s) { return s.starts_with(name); });
@@ -137,7 +138,7 @@ TempFolder make_ditwell_workdir() {
     TempFolder workdir("ditwell-test-");
     fs::create_directories(workdir.path() / "assets/fx");
     for (const char* clip : {"short_beep.mp3", "long_beep.mp3"})
-        fs::copy_file(fs::path(DITWELL_ASSETS) / clip, workdir.path() / "assets/fx" / clip);
+        fs::copy_file(fs::path(paths::assets) / clip, workdir.path() / "assets/fx" / clip);
     return workdir;
 }
 

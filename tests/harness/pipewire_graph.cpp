@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "paths.h"
 #include "server_tools.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +132,7 @@ PipeWireGraph::PipeWireGraph() : ServerDaemon("ditwell-pipewire-") {
     // real-time module: that needs privileges a container may lack. It is
     // usable once the sink has its ports and the PulseAudio socket is there,
     // a fraction of a second after start.
-    start({find_program("pipewire", PACKAGES).string(), "-c", PIPEWIRE_GRAPH_CONF},
+    start({find_program("pipewire", PACKAGES).string(), "-c", harness::paths::pipewire_conf},
                   std::move(daemon_env), [&] {
                       return fs::exists(sockets / "pipewire-0") &&
                              fs::exists(sockets / "pulse" / "native") &&

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ditwell_launch.h"
+#include "paths.h"
 #include "process.h"
 
 namespace harness {
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 // Runs the script for `action`; what it said when it failed, or nothing.
 std::string run_script(std::string_view action) {
     Launch launch;
-    launch.argv = {"/bin/bash", WINE_PREFIX_SCRIPT, std::string(action), DITWELL_WINE_PREFIX};
+    launch.argv = {"/bin/bash", paths::wine_prefix_script, std::string(action), paths::wine_prefix};
     launch.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
     try {
         const Ran ran = run(launch, "", 120s);
