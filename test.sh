@@ -24,13 +24,21 @@ export DITWELL_SERVER_PIDS=$server_pids
 
 # Work started in the background, each piece in a process group of its
 # own, so that it ends whole, with everything it started, should this
-# script end first.
+# script end first. A piece waited for is forgotten: its group's id may be
+# another's by then.
 background=()
 in_background() {
   local log=$1
   shift
   setsid "$@" >"$log" 2>&1 &
   background+=("$!")
+}
+wait_background() {
+  local pid status=0 left=()
+  wait "$1" || status=$?
+  for pid in "${background[@]}"; do [ "$pid" = "$1" ] || left+=("$pid"); done
+  background=("${left[@]}")
+  return "$status"
 }
 stop_background() {
   local pid
@@ -99,7 +107,7 @@ for name in $(build_names portable); do
 done
 runners=()
 for name in "${!cross_builds[@]}"; do
-  if ! wait "${cross_builds[$name]}"; then
+  if ! wait_background "${cross_builds[$name]}"; then
     cat "$logs/$name.log" >&2
     exit 1
   fi
@@ -129,7 +137,7 @@ cmake --build build -j"$jobs"
 run_tests build || status=1
 
 phase "waiting for the sanitizer tree's build"
-if wait "$sanitizer_build"; then
+if wait_background "$sanitizer_build"; then
   run_tests build-san || status=1
 else
   say "the sanitizer tree did not build; its output:"
@@ -138,8 +146,8 @@ else
 fi
 
 phase "waiting for the packages and their test"
-wait "$packages" || status=1
+wait_background "$packages" || status=1
 cat "$logs/packages.log"
-wait "$roots" || true
+wait_background "$roots" || true
 phase "finished"
 exit "$status"
