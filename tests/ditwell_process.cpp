@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -71,9 +73,34 @@ std::string build_test_name(const testing::TestParamInfo<Build>& info) {
 
 Ran run_program(const Launch& launch, std::string_view input) { return checked(run(launch, input, 120s)); }
 
+namespace {
+
+// Wine's own trouble as a Windows program ends, now and then on a busy
+// machine: its client losing the server's socket (a "wine client error"
+// line after the program's own), or the process killed by a signal while
+// Wine tears it down, which no Windows program can ask for. Such a run
+// says nothing of the program.
+std::string wine_trouble(const Ran& ran) {
+    const size_t line = ran.err.find("wine client error:");
+    if (line != std::string::npos) return ran.err.substr(line, ran.err.find('\n', line) - line);
+    if (ran.exit.signal != 0) return "ended by signal " + std::to_string(ran.exit.signal);
+    return {};
+}
+
+}  // namespace
+
 Ran run_ditwell(const fs::path& workdir, std::string_view input,
                      const std::vector<std::string>& env, const Build& build) {
-    return run_program(ditwell_launch(workdir, false, env, build), input);
+    const Launch launch = ditwell_launch(workdir, false, env, build);
+    Ran ran = run_program(launch, input);
+    // Made again, up to twice, and shown; a third such run is judged as it is.
+    for (int again = 1; again <= 2 && build.under_wine; ++again) {
+        const std::string trouble = wine_trouble(ran);
+        if (trouble.empty()) break;
+        std::cout << "Wine's own trouble, not the program's (" << trouble << "): running it again\n";
+        ran = run_program(launch, input);
+    }
+    return ran;
 }
 
 void expect_ran(const Ran& run, const Expected& expected, const Build& build, std::string_view context) {

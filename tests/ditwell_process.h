@@ -38,7 +38,9 @@ std::filesystem::path make_workdir();
 // ended in `exit`. `env` adds to (or overrides) the test environment: TERM=dumb, so the
 // clear command writes nothing, and SDL_AUDIODRIVER=dummy.
 // `build` says which build runs: the one under Wine is ditwell.exe
-// under Wine.
+// under Wine. A run of it that shows Wine's own trouble as it ends (its
+// client losing the server, or the process killed as Wine tears it down)
+// is made again, up to twice.
 harness::Ran run_ditwell(const std::filesystem::path& workdir, std::string_view input,
                      const std::vector<std::string>& env = {},
                      const harness::Build& build = harness::native_build());
