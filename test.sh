@@ -23,14 +23,18 @@ logs=$(mktemp -d)
 export DITWELL_SERVER_PIDS=$server_pids
 
 # Work started in the background, each piece in a process group of its
-# own, so that it ends whole, with everything it started, should this
-# script end first. A piece waited for is forgotten: its group's id may be
-# another's by then.
+# own (job control, for that moment), so that it ends whole, with
+# everything it started, should this script end first. Not in a session of
+# its own: the kernel shares the processors between sessions first, and a
+# lowered priority would count only inside its session. A piece waited for
+# is forgotten: its group's id may be another's by then.
 background=()
 in_background() {
   local log=$1
   shift
-  setsid "$@" >"$log" 2>&1 &
+  set -m
+  "$@" >"$log" 2>&1 &
+  set +m
   background+=("$!")
 }
 wait_background() {
@@ -79,17 +83,16 @@ in_background /dev/null bash -c 'for suite in bullseye bookworm trixie sid; do
 done'
 roots=$!
 
-# Other machines' portable programs, cross-built in Debian 11 roots, and
-# what runs them here (scripts/runner.sh): each with its libraries and the
-# root its emulator reads, made the first time, then found in their caches,
-# in the background while this machine's programs build.
-declare -A cross_builds=()
+# The portable Linux programs, built in Debian 11 roots against static
+# libraries of their own (another machine's cross-built there), and what
+# runs them here (scripts/runner.sh: qemu, and the root it reads, for
+# another machine's): made the first time, then found in their caches, in
+# the background while the Windows program builds.
+declare -A portable_builds=()
 for name in $(build_names portable); do
-  build_settings "$name"
-  [ -n "$cross" ] || continue
   in_background "$logs/$name.log" bash -c 'scripts/portable.sh "$1" && scripts/runner.sh "$1" >"$2"' \
-    cross "$name" "$logs/$name.runner"
-  cross_builds[$name]=$!
+    portable "$name" "$logs/$name.runner"
+  portable_builds[$name]=$!
 done
 
 # The Windows program: its libraries, built from Debian's sources once and
@@ -98,16 +101,10 @@ phase "building the Windows program"
 windows_libs=$(scripts/static_libs.sh windows | tail -n 1)
 cmake --preset windows -DDITWELL_WINDOWS_LIBS="$windows_libs"
 cmake --build build-windows -j"$jobs" --target ditwell
-# This machine's portable programs, built against the same libraries in a
-# Debian 11 root, made once and cached like them.
-phase "building the portable programs"
-for name in $(build_names portable); do
-  [ -z "${cross_builds[$name]:-}" ] || continue
-  scripts/portable.sh "$name" | tail -n 1
-done
+phase "waiting for the portable programs"
 runners=()
-for name in "${!cross_builds[@]}"; do
-  if ! wait_background "${cross_builds[$name]}"; then
+for name in "${!portable_builds[@]}"; do
+  if ! wait_background "${portable_builds[$name]}"; then
     cat "$logs/$name.log" >&2
     exit 1
   fi
