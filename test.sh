@@ -33,7 +33,9 @@ in_background() {
   local log=$1
   shift
   set -m
-  "$@" >"$log" 2>&1 &
+  # Job control no longer gives it an empty input: a background group
+  # that read the terminal would be stopped.
+  "$@" </dev/null >"$log" 2>&1 &
   set +m
   background+=("$!")
 }
