@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dialogue_texts.h"
@@ -121,13 +122,11 @@ struct Played {
 };
 
 // Waits for `text` in the program's output from `from` on; what went amiss
-// is left in `missing`, to be judged with the rest of the try.
+// first is kept in `missing`, to be judged with the rest of the try.
 Clock::time_point await_text(DiskRun& run, const std::string& text, size_t from, std::chrono::seconds limit,
                              std::string& missing) {
-    const harness::Awaited awaited = harness::read_until(run.session, text, from, Clock::now() + limit);
-    if (awaited != harness::Awaited::seen && missing.empty())
-        missing = (awaited == harness::Awaited::ended ? "output ended before \"" : "gave up waiting for \"") +
-                  text + "\"; output so far:\n" + run.session.out + "\nerrors so far:\n" + run.session.err;
+    std::string why = await_output(run.session, text, from, limit);
+    if (missing.empty()) missing = std::move(why);
     return Clock::now();
 }
 

@@ -153,20 +153,24 @@ void wait_for_console_to_read_keys(Child& session) {
     }
 }
 
-Clock::time_point wait_for(Child& session, std::string_view text, size_t from,
-                           std::chrono::milliseconds limit) {
+std::string await_output(Child& session, std::string_view text, size_t from, std::chrono::milliseconds limit) {
     switch (read_until(session, text, from, Clock::now() + limit)) {
     case Awaited::seen:
-        break;
+        return {};
     case Awaited::timed_out:
-        ADD_FAILURE() << "gave up waiting for \"" << text << "\"; output so far:\n"
-                      << session.out << "\nerrors so far:\n" << session.err;
-        break;
+        return "gave up waiting for \"" + std::string(text) + "\"; output so far:\n" + session.out +
+               "\nerrors so far:\n" + session.err;
     case Awaited::ended:
-        ADD_FAILURE() << "output ended before \"" << text << "\" appeared:\n"
-                      << session.out << "\nerrors:\n" << session.err;
         break;
     }
+    return "output ended before \"" + std::string(text) + "\" appeared:\n" + session.out + "\nerrors:\n" +
+           session.err;
+}
+
+Clock::time_point wait_for(Child& session, std::string_view text, size_t from,
+                           std::chrono::milliseconds limit) {
+    if (const std::string missing = await_output(session, text, from, limit); !missing.empty())
+        ADD_FAILURE() << missing;
     return Clock::now();
 }
 

@@ -107,7 +107,13 @@ void pass_signal_keys_on(harness::Child& session);
 void wait_for_console_to_read_keys(harness::Child& session);
 
 // Reads output until `text` occurs at or after byte `from` of session.out,
-// and returns when it was first seen; fails the test after `limit`.
+// for at most `limit`. Returns nothing once it is seen, or why it was not
+// (the output ended, or the wait gave up), with all the output so far.
+std::string await_output(harness::Child& session, std::string_view text, size_t from,
+                         std::chrono::milliseconds limit);
+
+// As await_output, and returns when `text` was first seen; fails the test
+// when it was not.
 Clock::time_point wait_for(harness::Child& session, std::string_view text, size_t from = 0,
                            std::chrono::milliseconds limit = std::chrono::seconds(20));
 
