@@ -14,10 +14,15 @@ build=(g++ make cmake ninja-build ccache pkg-config libicu-dev libsdl2-dev libsd
 # packages with dpkg-dev, in the versions of the -dev packages here;
 # mmdebstrap makes the Debian 11 root the portable Linux program is built
 # in, and the roots its packages are tried in; the PipeWire library here
-# names the version whose headers that build takes.
+# names the version whose headers that build takes; git tells the time of
+# the last commit, which every packed file carries.
 package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev mmdebstrap
-         libpipewire-0.3-0)
-# clang and its runtime build the sanitizer and fuzzing tree; PulseAudio
+         libpipewire-0.3-0 git)
+# clang and its runtime build the sanitizer and fuzzing tree, and llvm
+# gives the symbolizer that Debian's sanitizer runtime calls by its path
+# (/usr/bin/llvm-symbolizer-<version>) to name a report's functions and
+# the libraries whose leaks are suppressed: without it every such report
+# gains two warnings of its own on stderr. PulseAudio
 # and PipeWire give the sound tests real audio servers with a null sink;
 # Wine runs the Windows build, and libvterm shows its console as a screen;
 # ALSA's PulseAudio plugin takes SDL's ALSA driver to the tests' server;
@@ -25,7 +30,7 @@ package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev mm
 # packages. (qemu's user-mode emulator, which runs other machines'
 # programs, is unpacked from Debian's package, not installed:
 # scripts/emulator.sh.)
-test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
+test=("${package[@]}" lintian man-db unzip libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev llvm
       pulseaudio pulseaudio-utils pipewire pipewire-bin pipewire-pulse libspa-0.2-modules
       libasound2-plugins wine64 libvterm-dev procps)
 # cw is a Morse tone synthesizer to measure against; gnuplot draws the plot;
