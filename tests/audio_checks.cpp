@@ -15,6 +15,7 @@
 #include "onset_errors.h"
 #include "server_tools.h"
 #include "tone_onsets.h"
+#include "wine_lock.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ void expect_sos_in_rhythm(const SoundServer& server, Recording& recording,
     // under way before it heeds the recorder's short fragments: the first
     // samples can come late.
     ASSERT_TRUE(recording.wait_steady(500ms, 20s)) << "the sink never started mixing";
+    if (under_wine) harness::keep_wine_prefix_to_itself();
 
     harness::Child session = start_ditwell(make_workdir(), false, program_env(server, sdl_driver), build);
     Finisher finisher{session, std::nullopt};

@@ -4,6 +4,9 @@
 // for: the line's first beep at frame F0, the beep whose deadline is d
 // seconds into the line at F0 + d × rate.
 //
+// Under Wine the test has the prefix to itself (wine_lock.h): another Wine
+// program beside it held its beeps up by most of a second, unseen.
+//
 // The program starts each clip a little ahead of its frame, and a machine
 // busy enough to keep its thread waiting longer than that moves the beep,
 // through no fault of the program's. Each try is watched by a thread of the
@@ -38,6 +41,7 @@
 #include "mixed_stream.h"
 #include "morse_schedule.h"
 #include "stall_watch.h"
+#include "wine_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -243,6 +247,7 @@ TEST_P(DiskAudio, EveryBeepStartsOnItsFrame) {
     // Named apart: clang lets no lambda capture a structured binding.
     const harness::Build& build = std::get<0>(GetParam());
     const Line& line = std::get<1>(GetParam());
+    if (build.under_wine) harness::keep_wine_prefix_to_itself();
     judge_tries([&] {
         DiskRun run = start_on_disk({}, build);
         const Played played = play(run, line.typed);

@@ -8,6 +8,7 @@
 #include "dialogue_texts.h"
 #include "other_builds.h"
 #include "paths.h"
+#include "wine_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +101,7 @@ Launch ditwell_launch(const fs::path& workdir, bool on_terminal,
     launch.argv = build.runner;
     launch.argv.push_back(build.program);
     if (build.under_wine) {
+        share_wine_prefix();
         std::vector<std::string> env = wine_settings();
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         launch.env = ditwell_environment(env);

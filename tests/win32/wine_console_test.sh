@@ -57,8 +57,10 @@ wait_for() {  # FILE TEXT
 # every pair is cut in two by a read.
 screen=$work/screen
 mkfifo "$work/keys"
-# A console of no size never sees typed keys: give it 25 rows of 80.
-timeout 60 script -qfec "stty rows 25 cols 80; tty >'$work/tty';
+# A console of no size never sees typed keys: give it 25 rows of 80. Its
+# place in the prefix is shared with the other tests that run Wine, and
+# waits while a timed one has it to itself (tests/harness/wine_lock.h).
+timeout 60 flock -s "$prefix.lock" script -qfec "stty rows 25 cols 80; tty >'$work/tty';
   exec '$wine' '$driver' 6 2>'$work/err'" /dev/null <"$work/keys" >"$screen" 2>&1 &
 session_pid=$!
 exec 7>"$work/keys"
