@@ -37,7 +37,8 @@ constexpr std::size_t KEPT_BYTES = 4096;
 // Written through the pipe to learn that everything written before it has
 // been read. Its first byte occurs in it only once, so a mark cut short by
 // other bytes is found again from there.
-constexpr std::string_view MARK = "\x01ditwell: read up to here";
+// (The escape ends at the quote: a hex escape would take the "d" too.)
+constexpr std::string_view MARK = "\x01" "ditwell: read up to here";
 
 // The drain's bounded wait for a mark: it reads as fast as anyone writes, so
 // this is only reached if it cannot run at all.
