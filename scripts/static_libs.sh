@@ -60,8 +60,30 @@ if [ "$target" != windows ]; then
     { say "libpipewire-0.3-0 is not installed; run scripts/install.sh package"; exit 1; }
   # shellcheck source=debian_root.sh
   source "$scripts/debian_root.sh"
-  build_root=$(make_portable_build_root "$target") || exit 1
+  build_root=$(make_portable_build_root) || exit 1
 fi
+# ICU's common library is mostly what the program never calls (converters,
+# break iterators, normalization...): only the sources of the objects the
+# program links are built. They are read from a link map of the program's
+# ICU calls (morse/) against this machine's own static ICU, the same version;
+# the build checks the list on its target, and builds all of the library
+# should the target need more.
+icu_probe=$(mktemp -d)
+trap 'rm -rf "$icu_probe"' EXIT
+mkdir -p "$icu_probe/morse"
+cp "$scripts"/../morse/*.cpp "$scripts"/../morse/*.h "$icu_probe/morse/"
+cat >"$icu_probe/probe.cpp" <<'PROBE'
+#include "morse/text_to_morse.h"
+int main(int argc, char** argv) { return static_cast<int>(text_to_morse(argv[argc - 1]).size()); }
+PROBE
+icu_sources=""
+if g++ -std=c++20 -I"$icu_probe" "$icu_probe/probe.cpp" "$icu_probe"/morse/*.cpp -o "$icu_probe/probe" \
+  -Wl,-Map="$icu_probe/map" -Wl,-Bstatic -licuuc -licudata -Wl,-Bdynamic -ldl -lpthread 2>"$icu_probe/log"; then
+  icu_sources=$(grep -o 'libicuuc\.a([^)]*)' "$icu_probe/map" | sed 's/.*(\(.*\)\.[a-z]*)$/\1.cpp/' | sort -u | paste -sd ' ')
+else
+  say "no static ICU here to read the program's objects from ($(head -n 1 "$icu_probe/log")); all of ICU's common library is built"
+fi
+
 # A build for another system or machine is cross-built with the toolchain
 # file the program's own build uses.
 toolchain=()
@@ -83,6 +105,7 @@ key_text=$(
     echo "pipewire headers $pipewire_version"
   fi
   build_line "$target"
+  echo "ICU sources: ${icu_sources:-all}"
   cat "$scripts/static_libs.sh" "$scripts/static_libs_build.sh" "$scripts/failed.sh" "${toolchain[@]}" | sha256sum
 )
 key=$(sha256sum <<<"$key_text" | cut -c1-16)
@@ -107,6 +130,9 @@ mkdir -p "$work" "$prefix"
 : >"$log"
 printf '%s\n' "$key_text" >"$prefix/key.txt"
 started=$SECONDS
+# What the build checks the list of ICU sources with, on its target.
+cp -r "$icu_probe" "$work/icu-probe"
+printf '%s\n' "$icu_sources" >"$work/icu-probe/sources.txt"
 
 # --- The sources, by apt's own tools with a private configuration ---------
 # The machine's own archives, as deb-src entries, in a folder of our own:

@@ -15,7 +15,9 @@ set -euo pipefail
 
 target=$1 src=$2 work=$3 prefix=$4 log=$5
 jobs=$(nproc)
-common_flags="-O2 -g0"
+# The cache's folders (whose name holds the user's cache folder and the
+# key) stay out of the libraries: libmpg123's messages name its sources.
+common_flags="-O2 -g0 -ffile-prefix-map=$work=/build -ffile-prefix-map=$prefix=/libs"
 
 who="static_libs ($target)"
 # Beside this file, in the root too.
@@ -44,9 +46,9 @@ case $target in
     configure_host=(--host="$triplet")
     # The libraries are found in the prefix, as the program finds them.
     cmake_target=(-DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" -DCMAKE_FIND_ROOT_PATH="$prefix")
-    # Windows' own audio drivers; SDL's video is reduced to the little its
-    # dynamic API table links to.
-    sdl_system=(-DSDL2_DISABLE_SDL2MAIN=ON)
+    # Windows' own audio drivers, and no video, as on Linux: the dynamic
+    # API table links to stubs that say so.
+    sdl_system=(-DSDL2_DISABLE_SDL2MAIN=ON -DSDL_VIDEO=OFF)
     ;;
   linux-*)
     cc=gcc
@@ -144,14 +146,41 @@ step "ICU configure" "$icu/configure" "${icu_options[@]}" \
 # The folder the top Makefile would make, where the common library goes.
 mkdir -p lib
 step "ICU stub data" make -j"$jobs" -C stubdata
-step "ICU common" make -j"$jobs" -C common
 # Installed under the names CMake's FindICU looks for, headers with them
 # (Windows' static libraries are named libsicu*.a).
-mkdir -p "$prefix/include/unicode"
-cp "$icu"/common/unicode/*.h "$prefix/include/unicode/"
-cp "$(find "$work/icu/lib" -name 'lib*icuuc.a' | head -n 1)" "$prefix/lib/libicuuc.a" || failed "ICU common install"
-cp "$(find "$work/icu/stubdata" "$work/icu/lib" -name 'lib*icud*.a' | head -n 1)" "$prefix/lib/libicudata.a" ||
-  failed "ICU stub data install"
+install_icu() {
+  mkdir -p "$prefix/include/unicode"
+  cp "$icu"/common/unicode/*.h "$prefix/include/unicode/"
+  cp "$(find "$work/icu/lib" -name 'lib*icuuc.a' | head -n 1)" "$prefix/lib/libicuuc.a" || failed "ICU common install"
+  cp "$(find "$work/icu/stubdata" "$work/icu/lib" -name 'lib*icud*.a' | head -n 1)" "$prefix/lib/libicudata.a" ||
+    failed "ICU stub data install"
+}
+# Whether the program's ICU calls (the probe static_libs.sh made of morse/)
+# link against the library as installed, on this target.
+icu_links() {
+  local probe=$work/icu-probe system=(-lpthread -ldl -lm)
+  [ "$target" != windows ] || system=(-static -DU_STATIC_IMPLEMENTATION)
+  echo "=== ICU probe link" >>"$log"
+  "$cxx" -std=c++20 -I"$probe" -I"$prefix/include" "$probe/probe.cpp" "$probe"/morse/*.cpp -o "$probe/probe" \
+    -L"$prefix/lib" -licuuc -licudata "${system[@]}" >>"$log" 2>&1
+}
+# Only the sources of the objects the program links, when static_libs.sh
+# could list them.
+read -r -a icu_sources <"$work/icu-probe/sources.txt" || true
+if [ ${#icu_sources[@]} -gt 0 ]; then
+  step "ICU common (${#icu_sources[@]} sources)" make -j"$jobs" -C common SOURCES="${icu_sources[*]}"
+  install_icu
+  if ! icu_links; then
+    say "the program needs more of ICU's common library on $target than the list; building all of it"
+    rm -f "$work"/icu/lib/lib*icuuc.a
+    icu_sources=()
+  fi
+fi
+if [ ${#icu_sources[@]} -eq 0 ]; then
+  step "ICU common" make -j"$jobs" -C common
+  install_icu
+  icu_links || echo "=== the probe did not link even so: the program's own link tells more" >>"$log"
+fi
 
 # The licences beside SDL's own, for whoever ships what is linked from here.
 mkdir -p "$prefix/share/licenses/mpg123" "$prefix/share/licenses/icu"
