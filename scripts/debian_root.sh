@@ -192,49 +192,62 @@ make_package_test_root() (  # SUITE
   fi
 )
 
-# The root a portable program and its libraries are built in, for a Linux
-# build of scripts/builds.tsv: Debian 11, whose glibc 2.31 Ubuntu 20.04
-# and every later release have too, with the compiler, CMake, and the
-# headers of the libraries SDL loads at run time; for another machine, the
-# cross compiler and those headers of that machine's architecture.
-make_portable_build_root() (  # BUILD
-  build_settings "$1" || return 1
-  local dev=(libasound2-dev libpulse-dev libdbus-1-dev libpipewire-0.3-dev)
-  if [ -n "$cross" ]; then
-    make_root bullseye build-essential cmake pkg-config dpkg-dev file "crossbuild-essential-$deb_arch" \
-      "${dev[@]/%/:$deb_arch}"
-  else
-    make_root bullseye build-essential cmake pkg-config "${dev[@]}" dpkg-dev file
-  fi
+# The one root every portable program and its libraries are built in:
+# Debian 11, whose glibc 2.31 Ubuntu 20.04 and every later release have
+# too, with the compiler, CMake, and the headers of the libraries SDL loads
+# at run time, for each Linux build of scripts/builds.tsv: this machine's
+# own, and for another machine the cross compiler and those headers of its
+# architecture (multiarch). One root rather than one a machine: the base
+# system and the tools are unpacked once.
+make_portable_build_root() (
+  local name dev=(libasound2-dev libpulse-dev libdbus-1-dev libpipewire-0.3-dev)
+  local packages=(build-essential cmake pkg-config dpkg-dev file)
+  for name in $(build_names portable); do
+    build_settings "$name" || return 1
+    if [ -n "$cross" ]; then
+      packages+=("crossbuild-essential-$deb_arch" "${dev[@]/%/:$deb_arch}")
+    else
+      packages+=("${dev[@]}")
+    fi
+  done
+  make_root bullseye "${packages[@]}"
 )
 
-# The root another machine's program runs in under qemu (-L ROOT): this
+# The root other machines' programs run in under qemu (-L ROOT): this
 # machine's Debian release with the C library and the sound libraries the
-# machine has, of the Debian architecture ARCH, so that they answer the
-# tests as the machine's own do: PulseAudio's, ALSA's with its plugins,
-# PipeWire's.
-make_emulation_root() {  # ARCH
-  local release multiarch file owner packages=()
+# machine has, of the Debian architecture of each build of
+# scripts/builds.tsv that runs under qemu, side by side (multiarch), so that
+# they answer the tests as the machine's own do: PulseAudio's, ALSA's with
+# its plugins, PipeWire's.
+make_emulation_root() {
+  local release multiarch file owner name arch architectures=() packages=()
   release=$(. /etc/os-release && echo "$VERSION_CODENAME")
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  for name in $(build_names portable); do
+    build_settings "$name" || return 1
+    [ -z "$cross" ] || architectures+=("$deb_arch")
+  done
   for file in libpulse.so.0 libasound.so.2 alsa-lib/libasound_module_pcm_pulse.so libpipewire-0.3.so.0; do
     owner=$(dpkg -S "/usr/lib/$multiarch/$file" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -n "$owner" ] || { say "no package of this machine holds /usr/lib/$multiarch/$file"; return 1; }
-    packages+=("$owner:$1")
+    for arch in "${architectures[@]}"; do packages+=("$owner:$arch"); done
   done
+  for arch in "${architectures[@]}"; do packages+=("libc6:$arch"); done
   local folder
-  folder=$(make_root "$release" "libc6:$1" "${packages[@]}") || return 1
+  folder=$(make_root "$release" "${packages[@]}") || return 1
   # qemu takes -L for the paths the program opens and most it looks at, but
   # not for statx, which 32-bit ARM's loader looks at folders with: it
   # takes a RUNPATH folder (PulseAudio's private one) for missing. A link
   # in the architecture's own library folder, which the loader searches by
   # opening, leads to each library there.
   local libraries private
-  libraries=/usr/lib/$(dpkg-architecture -a "$1" -qDEB_HOST_MULTIARCH 2>/dev/null)
-  for private in "$folder$libraries"/pulseaudio/*.so; do
-    [ -e "$private" ] || continue
-    ln -sfn "pulseaudio/$(basename "$private")" "$folder$libraries/$(basename "$private")" ||
-      { say "could not link $private in $folder"; return 1; }
+  for arch in "${architectures[@]}"; do
+    libraries=/usr/lib/$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+    for private in "$folder$libraries"/pulseaudio/*.so; do
+      [ -e "$private" ] || continue
+      ln -sfn "pulseaudio/$(basename "$private")" "$folder$libraries/$(basename "$private")" ||
+        { say "could not link $private in $folder"; return 1; }
+    done
   done
   echo "$folder"
 }

@@ -28,22 +28,25 @@ tree=$source/$tree
 libs=$(scripts/static_libs.sh "$target" | tail -n 1)
 # shellcheck source=debian_root.sh
 source scripts/debian_root.sh
-build_root=$(make_portable_build_root "$target") || exit 1
+build_root=$(make_portable_build_root) || exit 1
 
 mkdir -p "$tree"
 log=$tree/portable.log
 : >"$log"
 echo "Building the portable program for $target in $tree, inside $build_root (log: $log)..."
 version=$(sed -n 's/^project(ditwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+# The time every packed file carries: the last commit's (scripts/epoch.sh).
+epoch=$(scripts/epoch.sh)
 toolchain=""
 [ -z "$cross" ] || toolchain=$source/cmake/$triplet.cmake
 # Debian's own flags for the target's architecture, every hardening one
 # included; the root's compiler and CMake build it, and CPack's
 # dpkg-shlibdeps reads the target's own C library.
 root_run "$build_root" --bind "$source" --bind "$libs" -- /bin/bash -c '
-  set -e
+  set -eo pipefail
   source=$1 tree=$2 libs=$3 version=$4 deb_arch=$5 toolchain=$6 archive=$7 build=$8
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH=$deb_arch
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH=$deb_arch SOURCE_DATE_EPOCH=$9
+  umask 022
   cmake -S "$source" -B "$tree" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=None \
     ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
@@ -54,10 +57,11 @@ root_run "$build_root" --bind "$source" --bind "$libs" -- /bin/bash -c '
   cmake --build "$tree" -j"$(nproc)"
   rm -rf "$tree/packages" "$tree/folder"
   cpack --config "$tree/CPackConfig.cmake" -B "$tree/packages"
-  # The tarball: the folder users unpack, stripped, owned by root.
+  # The tarball: the folder users unpack, stripped, owned by root, every
+  # file of the same time, compressed without a name or time of its own.
   cmake --install "$tree" --component folder --strip --prefix "$tree/folder"
-  tar --sort=name --owner=0 --group=0 --numeric-owner -C "$tree/folder" \
-    -czf "$tree/packages/ditwell-$version-$archive.tar.gz" "ditwell-$version"
-' portable "$source" "$tree" "$libs" "$version" "$deb_arch" "$toolchain" "$archive" "$target" >>"$log" 2>&1 ||
+  tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" --clamp-mtime \
+    -C "$tree/folder" -cf - "ditwell-$version" | gzip -9n >"$tree/packages/ditwell-$version-$archive.tar.gz"
+' portable "$source" "$tree" "$libs" "$version" "$deb_arch" "$toolchain" "$archive" "$target" "$epoch" >>"$log" 2>&1 ||
   failed "building"
 echo "$tree/ditwell"

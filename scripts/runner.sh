@@ -19,6 +19,6 @@ if [ "$emulator" = wine ]; then
 elif [ -n "$cross" ]; then
   read -r -a words <<<"$emulator"
   qemu=$(emulator_path "${words[0]}")
-  root=$(make_emulation_root "$deb_arch")
+  root=$(make_emulation_root)
   printf '%s\n' "$qemu" "${words[@]:1}" -L "$root"
 fi
