@@ -16,6 +16,10 @@ It knows ${DITWELL_BOOK_IN_WORDS},
 and capitals and other letters that lower-case to one of them (such as
 the Kelvin sign), and refuses a line with any other character.")
 set(CPACK_STRIP_FILES ON)
+# Folders as files are: of the same modes whatever the umask of whoever
+# packs them.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
   # One folder, ditwell-<version>/: the program beside assets\fx, since
@@ -43,8 +47,6 @@ else()
   set(DITWELL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/ditwell)
   set(DITWELL_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/ditwell)
   set(DITWELL_PROGRAM ${CMAKE_INSTALL_PREFIX}/${DITWELL_PROGRAM_DIR}/ditwell)
-  set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
   install(TARGETS ditwell RUNTIME DESTINATION ${DITWELL_PROGRAM_DIR})
   install(FILES assets/fx/short_beep.mp3 assets/fx/long_beep.mp3

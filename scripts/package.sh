@@ -4,11 +4,18 @@
 #   ditwell_<version>_<deb_arch>.deb         a Debian package (amd64, arm64, ...)
 #   ditwell-<version>-linux-<machine>.tar.gz the same program in one folder
 #   ditwell-<version>-windows-x86_64.zip     the Windows program in one folder
+#   SHA256SUMS                                the checksum of each of them
+# The same commit gives the same bytes, whoever builds it, where and when:
+# every packed file has the time of the last commit (SOURCE_DATE_EPOCH,
+# which CPack, tar and dpkg honour), and modes that no umask changes.
 # Each build keeps its full output in a log in its build folder; the screen
 # shows a line per step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install.sh package
+SOURCE_DATE_EPOCH=$(scripts/epoch.sh)
+export SOURCE_DATE_EPOCH
+umask 022
 
 jobs=$(nproc)
 who=package.sh
@@ -18,7 +25,7 @@ source scripts/failed.sh
 source scripts/builds.sh
 
 mkdir -p dist
-rm -f dist/ditwell_*.deb dist/ditwell-*.zip dist/ditwell-*.tar.gz
+rm -f dist/ditwell_*.deb dist/ditwell-*.zip dist/ditwell-*.tar.gz dist/SHA256SUMS
 for name in $(build_names packaged); do
   build_settings "$name"
   if [ -n "$deb_arch" ]; then
@@ -45,6 +52,7 @@ for name in $(build_names packaged); do
     done
   fi
 done
+(cd dist && sha256sum ditwell_*.deb ditwell-*.tar.gz ditwell-*.zip >SHA256SUMS)
 for file in dist/*; do
   echo "$(realpath "$file")  $(numfmt --to=iec-i --suffix=B "$(stat -c %s "$file")")"
 done
