@@ -7,7 +7,9 @@
 # fuzzes the conversion. Then what a user installs is made and tried.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install.sh test
+# What the programs' builds need first; what only the tests need is
+# installed while those build.
+scripts/install.sh package
 # shellcheck source=scripts/builds.sh
 source scripts/builds.sh
 who=test.sh
@@ -78,9 +80,10 @@ jobs=$(nproc)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/ditwell
 # The minimal Debian roots the packages are tried in take minutes each to
 # make the first time, mostly waiting for the mirror and the disk: they are
-# made in the background while the trees build, and found in their cache
-# (each behind its lock) by tests/package_test.sh.
-in_background /dev/null bash -c 'for suite in bullseye bookworm trixie sid; do
+# made in the background at the lowest priority, in what the libraries'
+# builds leave of the processors (the packages' test comes last), and
+# found in their cache (each behind its lock) by tests/package_test.sh.
+in_background /dev/null nice -n 19 bash -c 'for suite in bullseye bookworm trixie sid; do
   scripts/debian_root.sh --package-test "$suite" || true
 done'
 roots=$!
@@ -99,10 +102,18 @@ done
 
 # The Windows program: its libraries, built from Debian's sources once and
 # then found in a cache outside the clone, and ditwell.exe.
-phase "building the Windows program"
-windows_libs=$(scripts/static_libs.sh windows | tail -n 1)
-cmake --preset windows -DDITWELL_WINDOWS_LIBS="$windows_libs"
-cmake --build build-windows -j"$jobs" --target ditwell
+in_background "$logs/windows.log" bash -c 'libs=$(scripts/static_libs.sh windows | tail -n 1) &&
+  cmake --preset windows -DDITWELL_WINDOWS_LIBS="$libs" && cmake --build build-windows -j"$1" --target ditwell' \
+  windows "$jobs"
+windows_build=$!
+
+phase "installing what the tests need, while the programs build"
+scripts/install.sh test
+phase "waiting for the Windows program"
+if ! wait_background "$windows_build"; then
+  cat "$logs/windows.log" >&2
+  exit 1
+fi
 phase "waiting for the portable programs"
 runners=()
 for name in "${!portable_builds[@]}"; do
@@ -119,12 +130,20 @@ done
 # hold beside such work as beside any other. First the sanitizer tree's
 # build; then what a user installs: the Debian packages, the tarballs and
 # the Windows zip, made into dist/, then installed, run and removed as a
-# user would, in the roots made above.
+# user would, in the roots made above, and beside that made again from
+# another clone to show the same bytes (status 77: skipped, and why).
 in_background "$logs/sanitizer-build.log" nice -n 19 ionice -c 3 -t \
   bash -c 'cmake --preset sanitizer && cmake --build build-san -j"$1"' sanitizer "$jobs"
 sanitizer_build=$!
 in_background "$logs/packages.log" nice -n 19 ionice -c 3 -t \
-  bash -c 'scripts/package.sh && tests/package_test.sh'
+  bash -c 'scripts/package.sh || exit
+    tests/reproducible_test.sh >"$1" 2>&1 &
+    again=$!
+    status=0
+    tests/package_test.sh || status=1
+    wait "$again" || [ $? -eq 77 ] || status=1
+    cat "$1"
+    exit "$status"' packages "$logs/reproducible.log"
 packages=$!
 
 # A tree that fails still lets the others run: the run ends with every
