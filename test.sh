@@ -88,7 +88,7 @@ in_background /dev/null nice -n 19 bash -c 'for suite in bullseye bookworm trixi
 done'
 roots=$!
 
-# The portable Linux programs, built in Debian 11 roots against static
+# The portable Linux programs, built in one Debian 11 root against static
 # libraries of their own (another machine's cross-built there), and what
 # runs them here (scripts/runner.sh: qemu, and the root it reads, for
 # another machine's): made the first time, then found in their caches, in
