@@ -90,9 +90,18 @@ step "mpg123 configure" "$mpg123/configure" "${configure_host[@]}" --prefix="$pr
 step "mpg123 build" make -j"$jobs" src/libmpg123/libmpg123.la
 # The library alone, with its headers and pkg-config file; the player, its
 # output and resampling libraries are left unbuilt.
+# The headers moved between versions (src/libmpg123, then src/include),
+# and mpg123.h may be made by configure: looked for in the build, then in
+# the sources.
+mpg123_file() {  # NAME
+  local found
+  found=$(find . "$mpg123/src" -name "$1" -not -path '*/.libs/*' -print -quit)
+  [ -n "$found" ] || { echo "=== no $1 in the build or the sources" >>"$log"; failed "mpg123 install"; }
+  echo "$found"
+}
 step "mpg123 install" cp src/libmpg123/.libs/libmpg123.a "$prefix/lib/"
-step "mpg123 install" cp src/libmpg123/mpg123.h "$mpg123/src/libmpg123/fmt123.h" "$prefix/include/"
-step "mpg123 install" cp libmpg123.pc "$prefix/lib/pkgconfig/"
+step "mpg123 install" cp "$(mpg123_file mpg123.h)" "$(mpg123_file fmt123.h)" "$prefix/include/"
+step "mpg123 install" cp "$(mpg123_file libmpg123.pc)" "$prefix/lib/pkgconfig/"
 
 # --- SDL2: audio; what no terminal program uses is off ----------------------
 say "building SDL2 ($((SECONDS - started)) s so far)"
