@@ -171,20 +171,44 @@ icu_links() {
   [ "$target" != windows ] || system=(-static -DU_STATIC_IMPLEMENTATION)
   echo "=== ICU probe link" >>"$log"
   "$cxx" -std=c++20 -I"$probe" -I"$prefix/include" "$probe/probe.cpp" "$probe"/morse/*.cpp -o "$probe/probe" \
-    -L"$prefix/lib" -licuuc -licudata "${system[@]}" >>"$log" 2>&1
+    -L"$prefix/lib" -licuuc -licudata "${system[@]}" >"$probe/link.log" 2>&1
+  local status=$?
+  cat "$probe/link.log" >>"$log"
+  return "$status"
+}
+# The sources that define what the probe's link found missing: a function
+# whose name starts a line, after its type or alone (ICU's style), not a
+# call, which is indented.
+icu_defining() {
+  local symbol name
+  sed -n "s/.*undefined reference to \`\(.*\)'$/\1/p" "$work/icu-probe/link.log" | sort -u |
+    while IFS= read -r symbol; do
+      name=${symbol%%(*}             # C++: no parameters
+      name=${name#icu_[0-9]*::}      # nor ICU's versioned namespace
+      name=${name%_[0-9][0-9]}       # C: nor its versioned suffix
+      grep -lE "^([A-Za-z_].*[ *&])?${name}[[:space:]]*\(" "$icu"/common/*.cpp || true
+    done | xargs -r -n 1 basename | sort -u
 }
 # Only the sources of the objects the program links, when static_libs.sh
-# could list them.
+# could list them. What this target needs beyond the list (another
+# system's own functions: Windows' time zone) is added as its link finds
+# it missing, a few times at most; then all of the library is built.
 read -r -a icu_sources <"$work/icu-probe/sources.txt" || true
-if [ ${#icu_sources[@]} -gt 0 ]; then
+for round in 1 2 3 4; do
+  [ ${#icu_sources[@]} -gt 0 ] || break
   step "ICU common (${#icu_sources[@]} sources)" make -j"$jobs" -C common SOURCES="${icu_sources[*]}"
   install_icu
-  if ! icu_links; then
-    say "the program needs more of ICU's common library on $target than the list; building all of it"
+  icu_links && break
+  mapfile -t more < <(icu_defining)
+  echo "=== the probe's link misses what these define: ${more[*]:-nothing found}" >>"$log"
+  if [ "$round" -eq 4 ] || [ ${#more[@]} -eq 0 ]; then
+    say "the program needs more of ICU's common library on $target than can be found; building all of it"
     rm -f "$work"/icu/lib/lib*icuuc.a
     icu_sources=()
+    break
   fi
-fi
+  icu_sources+=("${more[@]}")
+done
 if [ ${#icu_sources[@]} -eq 0 ]; then
   step "ICU common" make -j"$jobs" -C common
   install_icu
