@@ -13,11 +13,12 @@ build=(g++ make cmake ninja-build ccache pkg-config libicu-dev libsdl2-dev libsd
 # whose libraries scripts/static_libs.sh unpacks from Debian's source
 # packages with dpkg-dev, in the versions of the -dev packages here;
 # mmdebstrap makes the Debian 11 root the portable Linux program is built
-# in, and the roots its packages are tried in; the PipeWire library here
-# names the version whose headers that build takes; git tells the time of
-# the last commit, which every packed file carries.
+# in, and the roots its packages are tried in; PipeWire's common files
+# name the version whose headers that build takes (the library's own
+# package is libpipewire-0.3-0t64 from Debian 13 on); git tells the time
+# of the last commit, which every packed file carries.
 package=("${build[@]}" dpkg-dev file g++-mingw-w64-x86-64-posix libmpg123-dev mmdebstrap
-         libpipewire-0.3-0 git)
+         libpipewire-0.3-common git)
 # clang and its runtime build the sanitizer and fuzzing tree, and llvm
 # gives the symbolizer that Debian's sanitizer runtime calls by its path
 # (/usr/bin/llvm-symbolizer-<version>) to name a report's functions and
