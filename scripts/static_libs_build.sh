@@ -46,9 +46,10 @@ case $target in
     configure_host=(--host="$triplet")
     # The libraries are found in the prefix, as the program finds them.
     cmake_target=(-DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" -DCMAKE_FIND_ROOT_PATH="$prefix")
-    # Windows' own audio drivers, and no video, as on Linux: the dynamic
-    # API table links to stubs that say so.
-    sdl_system=(-DSDL2_DISABLE_SDL2MAIN=ON -DSDL_VIDEO=OFF)
+    # Windows' own audio drivers; SDL's video is reduced to the little its
+    # dynamic API table links to (without it, SDL_RegisterApp and the
+    # Direct3D look-ups it names are missing).
+    sdl_system=(-DSDL2_DISABLE_SDL2MAIN=ON)
     ;;
   linux-*)
     cc=gcc
