@@ -56,7 +56,10 @@ if [ "$target" != windows ]; then
   # Debian 11's PipeWire headers (0.3.19) are older than SDL's PipeWire
   # driver asks for (0.3.20): the headers, and only they, come from the
   # -dev packages of the PipeWire this machine runs.
-  pipewire_version=$(dpkg-query -W -f='${Version}' libpipewire-0.3-common 2>/dev/null) ||
+  # (dpkg-query names a package it knows of but has not installed too.)
+  pipewire_version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' libpipewire-0.3-common 2>/dev/null |
+    sed -n 's/^installed //p')
+  [ -n "$pipewire_version" ] ||
     { say "libpipewire-0.3-common is not installed; run scripts/install.sh package"; exit 1; }
   # shellcheck source=debian_root.sh
   source "$scripts/debian_root.sh"
