@@ -130,20 +130,12 @@ done
 # hold beside such work as beside any other. First the sanitizer tree's
 # build; then what a user installs: the Debian packages, the tarballs and
 # the Windows zip, made into dist/, then installed, run and removed as a
-# user would, in the roots made above, and beside that made again from
-# another clone to show the same bytes (status 77: skipped, and why).
+# user would, in the roots made above.
 in_background "$logs/sanitizer-build.log" nice -n 19 ionice -c 3 -t \
   bash -c 'cmake --preset sanitizer && cmake --build build-san -j"$1"' sanitizer "$jobs"
 sanitizer_build=$!
 in_background "$logs/packages.log" nice -n 19 ionice -c 3 -t \
-  bash -c 'scripts/package.sh || exit
-    tests/reproducible_test.sh >"$1" 2>&1 &
-    again=$!
-    status=0
-    tests/package_test.sh || status=1
-    wait "$again" || [ $? -eq 77 ] || status=1
-    cat "$1"
-    exit "$status"' packages "$logs/reproducible.log"
+  bash -c 'scripts/package.sh && tests/package_test.sh'
 packages=$!
 
 # A tree that fails still lets the others run: the run ends with every

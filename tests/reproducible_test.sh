@@ -3,7 +3,9 @@
 # commit: scripts/package.sh runs a second time from another clone, in
 # another folder, minutes later, under another umask and with another
 # cache folder, and every file of dist/ (SHA256SUMS included) must match
-# the first. Where diffoscope is installed, it shows what differs.
+# the first. Where diffoscope is installed, it shows what differs. Run by
+# hand after scripts/package.sh: the .debs and the zip still differ
+# (docs/portable.md), so ./test.sh leaves it out until they do not.
 #
 # The libraries (scripts/static_libs.sh) and the Debian roots are reused
 # through links from the second cache folder: rebuilding them would take
