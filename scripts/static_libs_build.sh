@@ -89,8 +89,6 @@ step "mpg123 configure" "$mpg123/configure" "${configure_host[@]}" --prefix="$pr
   CC="$cc" CFLAGS="$common_flags" --enable-static --disable-shared --disable-modules \
   --disable-network --with-audio=dummy
 step "mpg123 build" make -j"$jobs" src/libmpg123/libmpg123.la
-# The library alone, with its headers and pkg-config file; the player, its
-# output and resampling libraries are left unbuilt.
 # The headers moved between versions (src/libmpg123, then src/include),
 # and mpg123.h may be made by configure: looked for in the build, then in
 # the sources.
@@ -100,6 +98,8 @@ mpg123_file() {  # NAME
   [ -n "$found" ] || { echo "=== no $1 in the build or the sources" >>"$log"; failed "mpg123 install"; }
   echo "$found"
 }
+# The library alone, with its headers and pkg-config file; the player, its
+# output and resampling libraries are left unbuilt.
 step "mpg123 install" cp src/libmpg123/.libs/libmpg123.a "$prefix/lib/"
 step "mpg123 install" cp "$(mpg123_file mpg123.h)" "$(mpg123_file fmt123.h)" "$prefix/include/"
 step "mpg123 install" cp "$(mpg123_file libmpg123.pc)" "$prefix/lib/pkgconfig/"
